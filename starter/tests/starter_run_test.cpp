@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "window_screenshot.h"
+
 namespace {
 
 std::wstring Env(const wchar_t* name) {
@@ -198,6 +200,7 @@ TEST_F(StarterRun, MissingLauncherShowsOneBoxAndEndsWithOne) {
   std::wstring message;
   EnumChildWindows(box, CollectStaticText, reinterpret_cast<LPARAM>(&message));
   EXPECT_EQ(message, L"cannot find Korvane.exe");
+  EXPECT_TRUE(tolk_test::SaveWindowScreenshot(box, L"starter-missing-launcher"));
   // The only button is OK, and the starter waits for it.
   EXPECT_NE(GetDlgItem(box, IDOK), nullptr);
   EXPECT_EQ(GetDlgItem(box, IDCANCEL), nullptr);
