@@ -1,0 +1,21 @@
+#pragma once
+// The notice that the loader sends to the platform client's window (WM_COPYDATA, data id 1).
+#include <cstdint>
+
+#include <windows.h>
+
+#pragma pack(push, 1)
+struct ClientNoticeRecord {
+    std::int32_t kind;      // 1
+    wchar_t text[260];      // "1", the rest zero
+    std::int32_t trailer;   // 1
+};
+#pragma pack(pop)
+static_assert(sizeof(ClientNoticeRecord) == 528, "the platform client expects 528 bytes");
+
+constexpr ULONG_PTR kClientNoticeDataId = 1;
+
+ClientNoticeRecord MakeClientNotice();
+
+// Sends the notice synchronously (SendMessageW, wParam 0); returns once the client has handled it.
+void SendClientNotice(HWND clientWindow);

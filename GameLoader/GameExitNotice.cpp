@@ -1,0 +1,71 @@
+#include "GameExitNotice.h"
+
+#include <json/json.h>
+
+#include "ClientNotice.h"
+#include "Logger.h"
+#include "SecretMask.h"
+#include "SettingsFile.h"
+#include "TextConvert.h"
+
+namespace {
+constexpr const char* kFunction = "IsGameExit";
+constexpr int kNotJson = -1;
+
+int ReadGameExitType(const std::wstring& launchText, bool logged)
+{
+    Json::Reader reader;
+    Json::Value root;
+    if (!reader.parse(WideToCodePage(CP_ACP, launchText), root)) {
+        if (logged)
+            LOADER_LOG(0, kFunction, L"reader.parse:" << MaskToken(launchText) << L" false");
+        if (launchText == L"type:1" || launchText == L"{type:1}") {
+            if (logged)
+                LOADER_LOG(0, kFunction, L"get type:1");
+            return 1;
+        }
+        return kNotJson;
+    }
+    const Json::Value& object = root;
+    const Json::Value& type = object["type"];
+    return type.isInt() ? type.asInt() : 0;
+}
+
+}  // namespace
+
+int GameExitType(const std::wstring& launchText)
+{
+    try {
+        return ReadGameExitType(launchText, false);
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+bool IsGameExit(const std::wstring& launchText, const std::wstring& settingsPath)
+{
+    LOADER_LOG(2, kFunction, L"IsGameExit:" << MaskToken(launchText));
+    try {
+        if (ReadGameExitType(launchText, true) != 1)
+            return false;
+    } catch (const std::exception&) {
+        return false;
+    }
+    LOADER_LOG(2, kFunction, L"game exit notify:" << MaskToken(launchText));
+    std::wstring source;
+    if (ReadSetting(L"loginsource", settingsPath, source) && !source.empty()) {
+        std::wstring windowId;
+        if (ReadSetting(L"ldwindowid", settingsPath, windowId)) {
+            LOADER_LOG(2, kFunction, L"Lumen Dock wnd get");
+            SendClientNotice(WindowFromDecimalText(windowId));
+        } else {
+            LOADER_LOG(2, kFunction, L"Lumen Dock wnd not get");
+        }
+    }
+    return true;
+}
+
+bool IsGameExit(const std::wstring& launchText)
+{
+    return IsGameExit(launchText, GetSettingFilePath());
+}

@@ -1,0 +1,103 @@
+#include "GameLaunch.h"
+
+#include <windows.h>
+#include <json/json.h>
+
+#include "LoaderConstants.h"
+#include "Logger.h"
+#include "RegistryText.h"
+#include "SecretMask.h"
+#include "ShellFolders.h"
+#include "TextConvert.h"
+
+std::wstring GetRegisteredGameDir(const std::wstring& gameId)
+{
+    std::wstring icon;
+    if (!ReadRegistryText(HKEY_CURRENT_USER, UninstallEntryKeyPath(gameId), L"DisplayIcon", icon))
+        return std::wstring();
+    ReplaceAll(icon, L"/", L"\\");
+    const size_t slash = icon.rfind(L'\\');
+    if (slash != std::wstring::npos)
+        icon.erase(slash + 1);
+    return icon;
+}
+
+std::wstring ComposeGamePath(const std::wstring& registeredDir, const std::wstring& moduleDir,
+                             const std::wstring& gameId)
+{
+    std::wstring path = registeredDir.empty() ? moduleDir + L"\\" : registeredDir;
+    return path + gameId + L".exe";
+}
+
+std::wstring BuildGamePath(const std::wstring& gameId)
+{
+    return ComposeGamePath(GetRegisteredGameDir(gameId), GetModuleDirectory(), gameId);
+}
+
+std::wstring QuoteCommandLineArgument(const std::wstring& argument)
+{
+    if (!argument.empty() && argument.find_first_of(L" \t\"") == std::wstring::npos)
+        return argument;
+    std::wstring quoted = L"\"";
+    size_t backslashes = 0;
+    for (const wchar_t c : argument) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        // Backslashes are literal unless a quote follows them: then each one is doubled and the
+        // quote itself is escaped.
+        if (c == L'"')
+            quoted.append(backslashes * 2 + 1, L'\\');
+        else
+            quoted.append(backslashes, L'\\');
+        backslashes = 0;
+        quoted += c;
+    }
+    // The closing quote follows, so trailing backslashes are doubled too.
+    quoted.append(backslashes * 2, L'\\');
+    quoted += L'"';
+    return quoted;
+}
+
+std::wstring BuildGameOptionLine(const LaunchParams& params)
+{
+    std::wstring line = QuoteCommandLineArgument(L"--source=" + params.source);
+    auto option = [&line](const wchar_t* prefix, const std::wstring& value) {
+        if (value.empty())
+            return;
+        line += L' ';
+        line += QuoteCommandLineArgument(prefix + value);
+    };
+    option(L"--tokenLogin=", params.tokenLogin);
+    option(L"--token=", params.token);
+    option(L"--ldext=", params.ldExt);
+    option(L"--winid=", params.gameMgrId);
+    option(L"--typeMode=", params.typeMode);
+    option(L"--instGamePath=", params.instGamePath);
+    option(L"--cacheGamePath=", params.cacheGamePath);
+    return line;
+}
+
+bool ReadOpenGameRequest(const std::string& request, LaunchParams& params)
+{
+    try {
+        Json::Reader reader;
+        Json::Value root;
+        if (!reader.parse(request, root)) {
+            LOADER_LOG(0, "GameLoaderWnd::OnOpenGame",
+                       L"reader.parse:" << MaskToken(AnsiToWide(request)) << L" false");
+            return false;
+        }
+        const Json::Value& object = root;
+        const Json::Value& token = object["token"];
+        if (token.isString())
+            params.token = AnsiToWide(token.asString());
+        const Json::Value& ldExt = object["ldext"];
+        if (ldExt.isString())
+            params.ldExt = AnsiToWide(ldExt.asString());
+    } catch (const std::exception&) {
+        // A root that is not an object: what was read stays, and the game is started all the same.
+    }
+    return true;
+}

@@ -1,0 +1,64 @@
+#include "ProcessUtils.h"
+
+#include <tlhelp32.h>
+
+#include "Logger.h"
+#include "Win32Handles.h"
+
+namespace {
+
+bool EnableDebugPrivilege(DWORD processId)
+{
+    HANDLE rawToken = nullptr;
+    if (OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &rawToken)) {
+        UniqueHandle token(rawToken);
+        TOKEN_PRIVILEGES privileges = {};
+        privileges.PrivilegeCount = 1;
+        privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
+        if (LookupPrivilegeValueW(nullptr, L"SeDebugPrivilege", &privileges.Privileges[0].Luid) &&
+            AdjustTokenPrivileges(token.get(), FALSE, &privileges, sizeof privileges, nullptr, nullptr)) {
+            LOADER_LOG(0, "KillProcess", L"EnableDebugPrivilege " << processId << L" true");
+            return true;
+        }
+    }
+    const DWORD error = GetLastError();
+    LOADER_LOG(0, "KillProcess", L"EnableDebugPrivilege " << processId << L" falsed code:" << error);
+    return false;
+}
+
+}  // namespace
+
+bool KillProcess(DWORD processId)
+{
+    UniqueHandle process(OpenProcess(PROCESS_TERMINATE, FALSE, processId));
+    if (!process) {
+        const DWORD error = GetLastError();
+        LOADER_LOG(0, "KillProcess", L"OpenProcess1 " << processId << L" falsed code:" << error);
+        EnableDebugPrivilege(processId);
+        process.reset(OpenProcess(PROCESS_TERMINATE, FALSE, processId));
+        if (!process) {
+            const DWORD again = GetLastError();
+            LOADER_LOG(0, "KillProcess", L"OpenProcess2 " << processId << L" falsed code:" << again);
+            return false;
+        }
+    }
+    return TerminateProcess(process.get(), 0) == TRUE;
+}
+
+DWORD GetProcessIdByName(const std::wstring& name)
+{
+    if (name.empty())
+        return kNoProcessId;
+    UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (snapshot.get() == INVALID_HANDLE_VALUE)
+        return kNoProcessId;
+    PROCESSENTRY32W entry = {};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(snapshot.get(), &entry); more;
+         more = Process32NextW(snapshot.get(), &entry)) {
+        LOADER_LOG(0, "GetProcessIdByName", L"Process32Next processName:" << entry.szExeFile);
+        if (lstrcmpW(entry.szExeFile, name.c_str()) == 0)
+            return entry.th32ProcessID;
+    }
+    return kNoProcessId;
+}

@@ -1,0 +1,13 @@
+#pragma once
+// The login token is a secret: texts that may carry it are passed through MaskToken before they
+// reach a log line.
+#include <string>
+
+// What a token is replaced by in log lines.
+extern const wchar_t kTokenMask[];
+
+// Returns `text` with the value of every token replaced by kTokenMask: the value of an option
+// "--token=" (everything after the prefix up to the end of the argument, or of the JSON string it
+// sits in) and the value of every JSON member named "token" (whatever its type). Everything else
+// is kept as it stands. Empty values stay empty.
+std::wstring MaskToken(const std::wstring& text);

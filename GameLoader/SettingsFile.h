@@ -1,0 +1,14 @@
+#pragma once
+// The loader's small settings file "setting.xml": values that a later loader process needs.
+#include <string>
+
+// "<local app data>\Lumen_Dock\setting.xml"; creates the folder Lumen_Dock when it is missing.
+std::wstring GetSettingFilePath();
+
+// Stores `value` under `key` in the file at `path`, creating the file when it is missing. An
+// existing file that does not parse is left alone and the result is false.
+bool WriteSetting(const std::wstring& key, const std::wstring& value, const std::wstring& path);
+
+// Looks `key` up in the file at `path`. True when the file loaded and has an element `key`;
+// `out` receives its text when the element's first child is text and is untouched otherwise.
+bool ReadSetting(const std::wstring& key, const std::wstring& path, std::wstring& out);
