@@ -1,0 +1,297 @@
+#include "install_config.h"
+
+#include <tinyxml.h>
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "block_decipher.h"
+#include "file_util.h"
+#include "ini_reader.h"
+#include "text_util.h"
+
+namespace uninst {
+
+namespace {
+
+// Display names are ANSI text in code page 936.
+#define TOLK2_NAME "\xCE\xED\xC1\xEB\xD0\xD0\xB6\xAF" "2"  // 雾岭行动2
+
+struct ChannelName {
+  const char* channel;
+  const char* display;
+};
+
+const ChannelName kChannelNames[] = {
+    {"TOLK2-LIVETEST", TOLK2_NAME "\xBE\xAB\xD3\xA2\xCC\xE5\xD1\xE9\xB0\xE6"},  // 精英体验版
+    {"TOLK2-KV", TOLK2_NAME},
+    {"TOLK2-ACE", TOLK2_NAME "ACE\xB0\xE6"},
+    {"TOLK2-MATCH", TOLK2_NAME "\xC8\xFC\xCA\xC2\xB7\xFE"},  // 赛事服
+    {"TOLK2-CE", TOLK2_NAME "\xCF\xC8\xB7\xE6\xB0\xE6"},     // 先锋版
+    {"TOLK2-DEV-MICRO", TOLK2_NAME "DEV-MICRO\xB0\xE6"},
+    {"TOLK2-NA", "ridge crews2-NA"},
+    {"TOLK2-NR-TEST", TOLK2_NAME "NR-TEST\xB0\xE6"},
+    {"TOLK2-ZURN", TOLK2_NAME "-ZURN"},
+    {"TOLK2-PRE", TOLK2_NAME "\xD4\xA4\xB7\xA2\xB2\xBC"},  // 预发布
+    {"TOLK2-ABROAD", "TOLK2-ABROAD"},
+    {"TOLK2-SINGAPORE", "TOLK2-SINGAPORE"},
+    {"TOLK2-MARSET", TOLK2_NAME},
+    {"TOLK2-PELLA", TOLK2_NAME},
+};
+
+const char* const kPlatformKeys[] = {
+    "register_key", "default_ui_skin", "locale",      "core_dump_url",
+    "pcdn_root_url", "p2p_type",       "p2p_open",    "p2p_upload",
+    "directx_download_url", "self_url", "main_url",   "assetbundles_url",
+    "web_versin_path", "web_versin_para", "bootconfig_download"};
+const char* const kLogKeys[] = {"stat_log_url", "elk_log_url", "hall_log_dir", "local_log_url"};
+const char* const kProgramKeys[] = {"name",          "update_url",     "exe_arguments",
+                                    "exe_file_name", "install_dir",    "core_dump_pattern",
+                                    "check_level",   "target_version", "disable_update",
+                                    "disable_checksum"};
+
+void FillDefaults(SectionMap& map, const char* const* keys, size_t count) {
+  map.clear();
+  for (size_t i = 0; i < count; ++i) map[keys[i]] = std::string();
+}
+
+void FillProgramDefaults(SectionMap& map) {
+  FillDefaults(map, kProgramKeys, sizeof(kProgramKeys) / sizeof(kProgramKeys[0]));
+  map["check_level"] = "3";
+  map["disable_update"] = "0";
+  map["disable_checksum"] = "0";
+}
+
+std::string AttributeText(const TiXmlElement& element, const char* name) {
+  const char* value = element.Attribute(name);
+  return value ? Trim(value) : std::string();
+}
+
+}  // namespace
+
+InstallConfig::InstallConfig() { ResetLocked(); }
+
+void InstallConfig::ResetLocked() {
+  FillDefaults(platform_, kPlatformKeys, sizeof(kPlatformKeys) / sizeof(kPlatformKeys[0]));
+  platform_["p2p_type"] = "0";
+  platform_["p2p_open"] = "0";
+  platform_["p2p_upload"] = "0";
+  platform_["bootconfig_download"] = "0";
+  FillDefaults(log_, kLogKeys, sizeof(kLogKeys) / sizeof(kLogKeys[0]));
+  FillProgramDefaults(micro_);
+  FillProgramDefaults(battle_);
+  FillProgramDefaults(launcher_);
+}
+
+void InstallConfig::ResetPlatformDefaults() {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  ResetLocked();
+}
+
+bool InstallConfig::LoadInstallerSettings(const std::string& dir) {
+  IniDictionary ini = LoadIniFile(dir + "\\installer.ini");
+  if (!ini) return false;
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  installDir_ = IniString(ini.get(), "Settings:INSTDIR");
+  registerKey_ = IniString(ini.get(), "Settings:REGISTER_KEY");
+  linkName_ = IniString(ini.get(), "Settings:LNKNAME");
+  return true;
+}
+
+bool InstallConfig::LoadPlatformConfig(const std::string& dir) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  ResetLocked();
+  if (!LoadPlatformDocumentLocked(dir + "\\platform.xml")) return false;
+  if (internetMode_ == "wan") LoadChannelExtrasLocked(dir);
+  channelId_ = RemapChannel(channelId_, subChannelId_);
+  if (registerKey_.empty()) registerKey_ = platform_["register_key"];
+  return true;
+}
+
+bool InstallConfig::LoadPlatformDocument(const std::string& path) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  return LoadPlatformDocumentLocked(path);
+}
+
+bool InstallConfig::LoadPlatformDocumentLocked(const std::string& path) {
+  file_util& files = CurrentFileUtil();
+  if (!files.Exists(path)) return false;
+  const uint32_t size = static_cast<uint32_t>(files.FileSize(path));
+  // Eight zero bytes after the data: the last block may reach into them, and the text always
+  // ends inside the buffer.
+  std::vector<uint8_t> buffer(static_cast<size_t>(size) + 8 + 1, 0);
+  if (files.ReadFile(path, reinterpret_cast<char*>(buffer.data()), size) != size) return false;
+  DecipherBlocks(buffer.data(), size);
+  buffer.back() = 0;
+  TiXmlDocument document;
+  // Setting values are taken as they stand in the file.
+  TiXmlBase::SetCondenseWhiteSpace(false);
+  document.Parse(reinterpret_cast<const char*>(buffer.data()), nullptr, TIXML_ENCODING_UTF8);
+  if (document.Error()) return false;
+  ApplyLocked(document);
+  return true;
+}
+
+void InstallConfig::ApplyPlatformDocument(const TiXmlDocument& document) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  ApplyLocked(document);
+}
+
+SectionMap* InstallConfig::SectionLocked(const std::string& name) {
+  if (name == "platform") return &platform_;
+  if (name == "log") return &log_;
+  if (name == "micro") return &micro_;
+  if (name == "battle") return &battle_;
+  if (name == "launcher") return &launcher_;
+  return nullptr;
+}
+
+void InstallConfig::ApplyLocked(const TiXmlDocument& document) {
+  const TiXmlElement* root = document.RootElement();
+  if (!root) return;
+  internetMode_ = AttributeText(*root, "Internet");
+  platformName_ = AttributeText(*root, "platform");
+  const std::string channelText = AttributeText(*root, "channel_id");
+  channelId_ = ParseChannelId(channelText);
+  const std::string channelProfile = "ch_" + channelText;
+
+  for (const TiXmlElement* profile = root->FirstChildElement(); profile;
+       profile = profile->NextSiblingElement()) {
+    const std::string profileName = profile->ValueStr();
+    if (profileName != "template" && profileName != platformName_ &&
+        profileName != channelProfile) {
+      continue;
+    }
+    for (const TiXmlElement* section = profile->FirstChildElement(); section;
+         section = section->NextSiblingElement()) {
+      SectionMap* map = SectionLocked(section->ValueStr());
+      if (!map) continue;
+      for (const TiXmlElement* setting = section->FirstChildElement(); setting;
+           setting = setting->NextSiblingElement()) {
+        auto known = map->find(setting->ValueStr());
+        if (known == map->end()) continue;
+        const TiXmlNode* first = setting->FirstChild();
+        const TiXmlText* text = first ? first->ToText() : nullptr;
+        if (!text) continue;  // an empty element keeps what was there
+        known->second = text->ValueStr();
+      }
+    }
+  }
+}
+
+bool InstallConfig::LoadChannelExtras(const std::string& dir) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  return LoadChannelExtrasLocked(dir);
+}
+
+bool InstallConfig::LoadChannelExtrasLocked(const std::string& dir) {
+  file_util& files = CurrentFileUtil();
+  const std::string enciphered = dir + "\\platform_exm.ini";
+  IniDictionary ini;
+  if (files.Exists(enciphered)) {
+    const uint32_t size = static_cast<uint32_t>(files.FileSize(enciphered));
+    std::string buffer(static_cast<size_t>(size) + 8, '\0');
+    if (files.ReadFile(enciphered, &buffer[0], size) == size) {
+      DecipherBlocks(reinterpret_cast<uint8_t*>(&buffer[0]), size);
+      ini = ParseIniText(buffer);
+    }
+  } else {
+    ini = LoadIniFile(dir + "\\platform_ex.ini");
+  }
+  if (!ini) return false;
+  subChannelId_ = IniIntAutoBase(ini.get(), "channel:sub_channel_id", 0);
+  adId_ = IniInt64Decimal(ini.get(), "channel:ad_id", 0);
+  return true;
+}
+
+std::string InstallConfig::ShortcutName() const {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  return ShortcutNameFor(linkName_, registerKey_);
+}
+
+int InstallConfig::ChannelId() const {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  return channelId_;
+}
+int InstallConfig::SubChannelId() const {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  return subChannelId_;
+}
+int64_t InstallConfig::AdId() const {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  return adId_;
+}
+std::string InstallConfig::PlatformName() const {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  return platformName_;
+}
+std::string InstallConfig::InternetMode() const {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  return internetMode_;
+}
+std::string InstallConfig::StatLogUrl() const { return Setting("log", "stat_log_url"); }
+std::string InstallConfig::PcdnRootUrl() const { return Setting("platform", "pcdn_root_url"); }
+std::string InstallConfig::RegisterKey() const {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  return registerKey_;
+}
+std::string InstallConfig::InstallDir() const {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  return installDir_;
+}
+std::string InstallConfig::LinkName() const {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  return linkName_;
+}
+
+std::string InstallConfig::Setting(const std::string& section, const std::string& key) const {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  const SectionMap* map = const_cast<InstallConfig*>(this)->SectionLocked(section);
+  if (!map) return std::string();
+  auto found = map->find(key);
+  return found == map->end() ? std::string() : found->second;
+}
+
+InstallConfig& TheInstallConfig() {
+  static InstallConfig config;
+  return config;
+}
+
+int RemapChannel(int channelId, int subChannelId) {
+  if (channelId != 4096) return channelId;
+  switch (subChannelId) {
+    case 0x2000: return 2;
+    case 0x3000: return 3;
+    case 0x4000: return 4;
+    case 0x6000: return 6;
+    case 0x7000: return 7;
+    case 0x8000: return 8;
+    case 0x9000: return 9;
+    default: return 1;
+  }
+}
+
+int ParseChannelId(const std::string& text) {
+  const long value = std::strtol(text.c_str(), nullptr, 10);
+  if (value > INT_MAX) return INT_MAX;
+  if (value < INT_MIN) return INT_MIN;
+  return static_cast<int>(value);
+}
+
+std::string ChannelDisplayName(const std::string& channel) {
+  for (const ChannelName& entry : kChannelNames) {
+    if (channel == entry.channel) return entry.display;
+  }
+  return channel;
+}
+
+std::string ShortcutNameFor(const std::string& linkName, const std::string& registerKey) {
+  if (!linkName.empty()) return linkName;
+  const auto cut = registerKey.rfind('\\');
+  if (registerKey.empty() || cut == std::string::npos) return std::string();
+  return ChannelDisplayName(registerKey.substr(cut + 1));
+}
+
+}  // namespace uninst

@@ -1,0 +1,29 @@
+#pragma once
+// Registry keys addressed by full paths as 8-bit text: a root key name, a backslash, a sub-key.
+#include <windows.h>
+
+#include <string>
+
+namespace uninst {
+
+struct RegistryPath {
+  std::string root;
+  std::string subKey;
+};
+
+// Splits at the first backslash; false for a path without one.
+bool SplitRegistryPath(const std::string& path, RegistryPath& out);
+// The predefined key of an exact root name (case included; no abbreviations), else nullptr.
+HKEY RootKeyFromName(const std::string& name);
+
+// REG_SZ values only, in the 32-bit view; every failure gives the empty text.
+std::string ReadRegistryText(const std::string& path, const std::string& valueName);
+// Deletions never report failure.
+bool DeleteRegistryValue(const std::string& path, const std::string& valueName);
+// A key that still has sub-keys stays.
+bool DeleteRegistryKey(const std::string& path);
+bool DeleteUninstallEntry(const std::string& name);
+
+extern const char kUninstallRoot[];
+
+}  // namespace uninst

@@ -1,0 +1,22 @@
+#pragma once
+// The uninstaller can't delete its own running file; a batch file does it after the process ended.
+#include <string>
+
+namespace uninst {
+
+// The batch text for install directory dir: deletes dir\uninstaller.exe, with the flag also dir
+// with everything in it, then the batch itself. Paths are quoted and their percent signs doubled,
+// so that each names exactly one file or directory.
+std::wstring SelfRemovalBatchText(const std::wstring& dir, bool removeDirectory);
+
+// Writes the batch in the ANSI code page. Refuses a protected directory and a path that the code
+// page can't represent (the replacement character would be a wildcard for the command).
+bool WriteSelfRemovalBatch(const std::wstring& batchPath, const std::wstring& dir,
+                           bool removeDirectory);
+
+// Writes "DeleteBat.bat" into the temporary folder, raises this process's priority so that it ends
+// before the batch runs, tells the shell that the program's file is gone and starts the batch
+// elevated and hidden. The caller ends the process at once.
+void ScheduleSelfRemoval(const std::wstring& installDir, bool removeDirectory);
+
+}  // namespace uninst

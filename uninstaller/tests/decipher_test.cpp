@@ -1,0 +1,56 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "block_decipher.h"
+#include "test_support.h"
+
+using testing_support::Encipher;
+
+namespace {
+
+std::string Deciphered(std::string bytes, size_t length) {
+  bytes.resize(bytes.size() + 8, '\0');
+  uninst::DecipherBlocks(reinterpret_cast<uint8_t*>(&bytes[0]), length);
+  return bytes;
+}
+
+TEST(DecipherBlocks, RoundTripsWhatTheInstallerEnciphers) {
+  const std::string plain = "<cfg platform=\"rulo\"/>\n16 bytes more!";
+  const std::string cipher = Encipher(plain);
+  ASSERT_NE(cipher.substr(0, plain.size()), plain);
+  const std::string back = Deciphered(cipher, cipher.size());
+  EXPECT_EQ(back.substr(0, plain.size()), plain);
+}
+
+TEST(DecipherBlocks, SixteenBytesComeBackUnchanged) {
+  const std::string plain("0123456789abcdef", 16);
+  EXPECT_EQ(Deciphered(Encipher(plain), 16).substr(0, 16), plain);
+}
+
+TEST(DecipherBlocks, BlocksAreIndependentOfTheirPosition) {
+  std::string zeros(8, '\0');
+  const std::string alone = Deciphered(zeros, 8).substr(0, 8);
+  std::string three = "ABCDEFGH" + zeros + "abcdefgh";
+  const std::string out = Deciphered(three, 24);
+  EXPECT_EQ(out.substr(8, 8), alone);
+  EXPECT_NE(alone, zeros);
+}
+
+TEST(DecipherBlocks, LengthDecidesWhichBlocksChange) {
+  const std::string data("ABCDEFGHIJKLMNOPQRSTUVWX", 24);
+  struct Case {
+    size_t length;
+    size_t changedBlocks;
+  } cases[] = {{0, 0}, {1, 1}, {8, 1}, {9, 2}, {16, 2}, {17, 3}};
+  for (const Case& c : cases) {
+    const std::string out = Deciphered(data, c.length);
+    for (size_t block = 0; block < 4; ++block) {
+      const bool changed = out.substr(block * 8, 8) != (data + std::string(8, '\0')).substr(block * 8, 8);
+      EXPECT_EQ(changed, block < c.changedBlocks) << "length " << c.length << " block " << block;
+    }
+  }
+}
+
+}  // namespace
