@@ -1,0 +1,382 @@
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <shlobj.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "file_util.h"
+#include "install_config.h"
+#include "recording_observer.h"
+#include "registry_path.h"
+#include "removal_engine.h"
+#include "removal_guard.h"
+#include "test_support.h"
+#include "text_util.h"
+
+using namespace testing_support;
+using uninst::RemovalJob;
+
+namespace {
+
+// Holds a file open without delete sharing, as the running uninstaller's image is held.
+class HeldFile {
+ public:
+  explicit HeldFile(const std::string& path)
+      : handle_(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                            nullptr)) {}
+  ~HeldFile() {
+    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+  }
+  HeldFile(const HeldFile&) = delete;
+  HeldFile& operator=(const HeldFile&) = delete;
+  bool held() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+ private:
+  HANDLE handle_;
+};
+
+// An installation D beside a neighbour folder and an outside resource folder, all in one
+// throw-away parent.
+class Installation {
+ public:
+  explicit Installation(bool withDefaultResources) {
+    d_ = root_.path() + "\\Game Dir";
+    for (const char* dir : {"\\bin", "\\data\\res\\deep", "\\data\\other", "\\assetbundleres_old",
+                            "\\logs\\empty"}) {
+      MakeDirs(d_ + dir);
+    }
+    WriteBytes(d_ + "\\uninstaller.exe", "MZ");
+    WriteBytes(d_ + "\\bin\\game.dll", "dll");
+    WriteBytes(d_ + "\\data\\res\\r1.bundle", "r1");
+    WriteBytes(d_ + "\\data\\res\\deep\\r2.bundle", "r2");
+    WriteBytes(d_ + "\\data\\other\\o.txt", "o");
+    WriteBytes(d_ + "\\data\\top.dat", "t");
+    WriteBytes(d_ + "\\assetbundleres_old\\x", "x");
+    if (withDefaultResources) {
+      MakeDirs(d_ + "\\assetbundleres\\sub");
+      WriteBytes(d_ + "\\assetbundleres\\a.bundle", "a");
+      WriteBytes(d_ + "\\assetbundleres\\sub\\b.bundle", "b");
+    }
+    outside_ = root_.path() + "\\Shared Res";
+    MakeDirs(outside_ + "\\pack");
+    WriteBytes(outside_ + "\\pack\\p.bundle", "p");
+    neighbour_ = root_.path() + "\\Game Dir Neighbour";
+    MakeDirs(neighbour_ + "\\assetbundleres");
+    WriteBytes(neighbour_ + "\\keep.txt", "k");
+    WriteBytes(neighbour_ + "\\assetbundleres\\n.bundle", "n");
+    neighbourBefore_ = TreeOf(neighbour_);
+  }
+  const std::string& d() const { return d_; }
+  const std::string& outside() const { return outside_; }
+  std::vector<std::string> Tree() const { return TreeOf(d_); }
+  bool NeighbourUntouched() const { return TreeOf(neighbour_) == neighbourBefore_; }
+
+ private:
+  TempDir root_{"install"};
+  std::string d_, outside_, neighbour_;
+  std::vector<std::string> neighbourBefore_;
+};
+
+using Tree = std::vector<std::string>;
+
+const Tree kKeptDefaultResources = {"assetbundleres\\",        "assetbundleres\\a.bundle",
+                                    "assetbundleres\\sub\\",   "assetbundleres\\sub\\b.bundle",
+                                    "assetbundleres_old\\",    "assetbundleres_old\\x",
+                                    "uninstaller.exe"};
+const Tree kOnlyTheProgram = {"uninstaller.exe"};
+
+struct ResourceCase {
+  const char* name;
+  bool defaultResources;
+  const char* appData;  // "" default place; "outside"; "inside" (D\data\res); "missing"
+  bool keep;            // the user's answer
+  bool asked;
+  Tree remaining;
+  bool removeInstallDir;
+  bool outsideRemains;
+  bool appDataRemains;
+};
+
+std::string AppDataFor(const Installation& inst, const std::string& which) {
+  if (which == "outside") return inst.outside();
+  if (which == "inside") return inst.d() + "\\data\\res";
+  if (which == "missing") return inst.d() + "\\no such res";
+  return std::string();
+}
+
+TEST(RemoveInstallation, TheResourceCases) {
+  const ResourceCase cases[] = {
+      {"no resources", false, "", false, false, kOnlyTheProgram, true, true, false},
+      {"default kept", true, "", true, true, kKeptDefaultResources, false, true, false},
+      {"default removed", true, "", false, true, kOnlyTheProgram, true, true, false},
+      {"outside removed", false, "outside", false, true, kOnlyTheProgram, true, false, false},
+      {"outside kept", false, "outside", true, true, kOnlyTheProgram, true, true, true},
+      {"inside kept", false, "inside", true, true,
+       {"data\\", "data\\res\\", "data\\res\\deep\\", "data\\res\\deep\\r2.bundle",
+        "data\\res\\r1.bundle", "uninstaller.exe"},
+       false, true, true},
+      {"inside removed", false, "inside", false, true, kOnlyTheProgram, true, true, false},
+      {"recorded but missing", false, "missing", false, false, kOnlyTheProgram, true, true, false},
+  };
+  for (const ResourceCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Installation inst(c.defaultResources);
+    TempRegistryKey key("removal");
+    const std::string appData = AppDataFor(inst, c.appData);
+    if (!appData.empty()) key.SetText("AppData", uninst::FromAnsi(appData));
+    HeldFile running(inst.d() + "\\uninstaller.exe");
+    ASSERT_TRUE(running.held());
+
+    RecordingObserver observer(c.keep);
+    const auto outcome = uninst::RemoveInstallation(
+        RemovalJob{uninst::FromAnsi(inst.d()), appData, key.path()}, observer);
+
+    EXPECT_FALSE(outcome.refused);
+    EXPECT_EQ(observer.Asked(), c.asked);
+    EXPECT_EQ(inst.Tree(), c.remaining);
+    EXPECT_EQ(outcome.removeInstallDir, c.removeInstallDir);
+    EXPECT_EQ(PathExists(inst.outside()), c.outsideRemains);
+    if (c.outsideRemains) EXPECT_TRUE(PathExists(inst.outside() + "\\pack\\p.bundle"));
+    EXPECT_EQ(!uninst::ReadRegistryText(key.path(), "AppData").empty(), c.appDataRemains);
+    EXPECT_TRUE(inst.NeighbourUntouched());
+    const auto events = observer.events();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.front(), "progress-page");
+    EXPECT_EQ(events.back(), std::string("finish ") + (c.removeInstallDir ? "remove-dir" : "keep-dir"));
+  }
+}
+
+TEST(RemoveInstallation, ProgressForThreeFilesThenDirectoriesThenFinish) {
+  TempDir root("three");
+  const std::string d = root.path() + "\\D";
+  MakeDirs(d + "\\sub");
+  for (const char* name : {"\\a.txt", "\\b.txt", "\\sub\\c.txt"}) WriteBytes(d + name, "x");
+
+  RecordingObserver observer;
+  uninst::RemoveInstallation(RemovalJob{uninst::FromAnsi(d), "", ""}, observer);
+
+  std::vector<std::string> values;
+  for (const auto& e : observer.events()) {
+    if (e.compare(0, 6, "value ") == 0) values.push_back(e.substr(6));
+  }
+  EXPECT_EQ(values, (std::vector<std::string>{"33", "66", "100"}));
+  const auto events = observer.events();
+  ASSERT_EQ(events.size(), 11u);
+  EXPECT_EQ(events[0], "progress-page");
+  EXPECT_EQ(events[1], "range 0-100");
+  EXPECT_EQ(events[8], "show " + d);  // the directory stage follows the last file
+  EXPECT_EQ(events[9], "show " + d + "\\sub");
+  EXPECT_EQ(events[10], "finish remove-dir");
+  EXPECT_TRUE(TreeOf(d).empty());
+}
+
+TEST(RemoveInstallation, AFileInUseIsSkippedAndProgressStillAdvances) {
+  Installation inst(false);
+  HeldFile dll(inst.d() + "\\bin\\game.dll");
+  RecordingObserver observer;
+  uninst::RemoveInstallation(RemovalJob{uninst::FromAnsi(inst.d()), "", ""}, observer);
+  EXPECT_EQ(inst.Tree(), (Tree{"bin\\", "bin\\game.dll"}));
+  EXPECT_EQ(observer.Count("value 100"), 1u);
+  EXPECT_EQ(observer.events().back(), "finish remove-dir");
+}
+
+// A file system that lists nothing and removes nothing, but records every call: a broken guard
+// shows as a call instead of as an emptied drive.
+class RecordingFiles : public uninst::file_util {
+ public:
+  int ListFiles(const std::string& dir, std::vector<std::string>&, bool) override {
+    calls.push_back("list " + dir);
+    return 0;
+  }
+  int ListDirectories(const std::string& dir, std::vector<std::string>&, bool) override {
+    calls.push_back("dirs " + dir);
+    return 0;
+  }
+  bool RemoveAll(const std::string& path) override {
+    calls.push_back("remove " + path);
+    return false;
+  }
+  bool Exists(const std::string& path) override {
+    calls.push_back("exists " + path);
+    return false;
+  }
+  std::vector<std::string> calls;
+};
+
+std::string ProfileFolder() {
+  char path[MAX_PATH] = {};
+  SHGetFolderPathA(nullptr, CSIDL_PROFILE, nullptr, SHGFP_TYPE_CURRENT, path);
+  return path;
+}
+
+std::string WindowsFolder() {
+  char path[MAX_PATH] = {};
+  GetWindowsDirectoryA(path, MAX_PATH);
+  return path;
+}
+
+TEST(RemovalGuard, RefusesDriveRootsAndSystemAndProfileFolders) {
+  TempDir safe("guard");
+  const struct {
+    std::string installDir;
+    std::string appData;
+  } cases[] = {
+      {"C:\\", ""},
+      {"C:", ""},
+      {ProfileFolder(), ""},
+      {ProfileFolder() + "\\", ""},
+      {WindowsFolder(), ""},
+      {WindowsFolder() + "\\System32\\..", ""},
+      {safe.path() + "\\..\\..\\..", ""},  // resolves above the profile
+      {"relative\\dir", ""},
+      {"", ""},
+      {safe.path(), "C:\\"},
+      {safe.path(), ProfileFolder()},
+      {safe.path() + "\\game", safe.path()},  // resources that would hold the installation
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.installDir + " | " + c.appData);
+    RecordingFiles files;
+    RecordingObserver observer;
+    const auto outcome = uninst::RemoveInstallation(
+        RemovalJob{uninst::FromAnsi(c.installDir), c.appData, ""}, observer, files);
+    EXPECT_TRUE(outcome.refused);
+    EXPECT_FALSE(outcome.removeInstallDir);
+    EXPECT_TRUE(files.calls.empty());
+    EXPECT_EQ(observer.Count("notice"), 1u);
+    EXPECT_EQ(observer.Count("progress-page"), 0u);
+    EXPECT_EQ(observer.events().back(), "finish keep-dir");
+  }
+}
+
+TEST(RemovalGuard, PlainInstallDirectoriesPass) {
+  TempDir dir("plain");
+  EXPECT_FALSE(uninst::IsProtectedDirectory(dir.path()));
+  EXPECT_FALSE(uninst::IsProtectedDirectory(dir.path() + "\\not yet there"));
+  EXPECT_TRUE(uninst::RefusalFor(dir.path(), dir.path() + "\\assetbundleres").empty());
+}
+
+TEST(RemovalGuard, DangerousTargetsByPath) {
+  const std::vector<std::wstring> guarded = {L"C:\\WINDOWS", L"C:\\USERS\\ME",
+                                             L"C:\\USERS\\ME\\DESKTOP", L"D:\\PROGRAM FILES"};
+  const struct {
+    const wchar_t* dir;
+    bool dangerous;
+  } cases[] = {
+      {L"C:", true},          {L"D:", true},
+      {L"C:\\WINDOWS", true}, {L"C:\\USERS", true},  // holds a profile
+      {L"C:\\USERS\\ME", true}, {L"C:\\USERS\\ME\\DESKTOP", true},
+      {L"C:\\USERS\\ME\\DESKTOP\\GAME", false}, {L"C:\\WINDOWSAPPS", false},
+      {L"D:\\PROGRAM FILES\\TOLK2", false},   {L"D:\\GAMES\\TOLK2", false},
+      {L"\\\\SERVER\\SHARE", true},          {L"\\\\SERVER\\SHARE\\GAMES", false},
+      {L"\\\\SERVER", true},                 {L"GAMES\\TOLK2", true},
+      {L"C:GAMES", true},                    {L"", true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(uninst::IsDangerousRemovalTarget(c.dir, guarded), c.dangerous)
+        << uninst::ToUtf8(c.dir);
+  }
+  EXPECT_EQ(uninst::NormaliseGuardPath(L"\\\\?\\c:\\Games\\"), L"C:\\GAMES");
+  EXPECT_EQ(uninst::NormaliseGuardPath(L"\\\\?\\UNC\\srv\\share"), L"\\\\SRV\\SHARE");
+  EXPECT_EQ(uninst::NormaliseGuardPath(L"c:/"), L"C:");
+}
+
+// The reinstall clean-up reads its directory from the older installation's "installer.ini".
+class OldInstallation : public ::testing::Test {
+ protected:
+  void WriteSettings(const std::string& instdir) {
+    WriteBytes(ini_.path() + "\\installer.ini",
+               "[Settings]\nINSTDIR=" + instdir + "\nREGISTER_KEY=" + key_.path() + "\n");
+  }
+  TempDir ini_{"oldini"};
+  TempRegistryKey key_{"old"};
+  uninst::InstallConfig config_;
+};
+
+TEST_F(OldInstallation, RefusesWithoutInstallerSettings) {
+  Installation inst(true);
+  const Tree before = inst.Tree();
+  RecordingObserver observer;
+  EXPECT_EQ(uninst::RemoveOldInstallation(ini_.wide(), config_, observer),
+            uninst::CleanupResult::NoSettings);
+  EXPECT_EQ(observer.events(),
+            std::vector<std::string>{"notice 卸载提示: 卸载程序损坏，为避免误删文件，请手动卸载游戏"});
+  EXPECT_EQ(inst.Tree(), before);
+}
+
+TEST_F(OldInstallation, RefusesAnEmptyOrProtectedInstallDirectory) {
+  for (const std::string& instdir : {std::string(), std::string("C:\\"), ProfileFolder()}) {
+    SCOPED_TRACE(instdir);
+    WriteSettings(instdir);
+    RecordingFiles files;
+    RecordingObserver observer;
+    EXPECT_EQ(uninst::RemoveOldInstallation(ini_.wide(), config_, observer, files),
+              uninst::CleanupResult::Refused);
+    EXPECT_TRUE(files.calls.empty());
+    EXPECT_EQ(observer.Count("notice"), 1u);
+  }
+}
+
+TEST_F(OldInstallation, RemovesTheWholeDirectoryOrKeepsTheResources) {
+  for (bool keep : {false, true}) {
+    SCOPED_TRACE(keep ? "keep" : "delete");
+    Installation inst(true);
+    WriteSettings(inst.d());
+    RecordingObserver observer(keep);
+    EXPECT_EQ(uninst::RemoveOldInstallation(ini_.wide(), config_, observer),
+              uninst::CleanupResult::Done);
+    EXPECT_EQ(config_.InstallDir(), inst.d());
+    EXPECT_TRUE(observer.Asked());
+    EXPECT_EQ(observer.Count("show"), 0u);  // nothing visible
+    if (keep) {
+      Tree expected = kKeptDefaultResources;
+      expected.pop_back();  // no running program here
+      EXPECT_EQ(inst.Tree(), expected);
+    } else {
+      EXPECT_FALSE(PathExists(inst.d()));
+    }
+    EXPECT_TRUE(inst.NeighbourUntouched());
+  }
+}
+
+TEST_F(OldInstallation, RemovesOutsideResourcesAndTheirRecord) {
+  Installation inst(false);
+  WriteSettings(inst.d());
+  key_.SetText("AppData", uninst::FromAnsi(inst.outside()));
+  RecordingObserver observer(false);
+  EXPECT_EQ(uninst::RemoveOldInstallation(ini_.wide(), config_, observer),
+            uninst::CleanupResult::Done);
+  EXPECT_FALSE(PathExists(inst.d()));
+  EXPECT_FALSE(PathExists(inst.outside()));
+  EXPECT_EQ(uninst::ReadRegistryText(key_.path(), "AppData"), "");
+  EXPECT_TRUE(inst.NeighbourUntouched());
+}
+
+TEST_F(OldInstallation, AnInstallationWithoutFilesIsLeftAlone) {
+  TempDir root("nofiles");
+  const std::string d = root.path() + "\\D";
+  MakeDirs(d + "\\empty\\deeper");
+  WriteSettings(d);
+  RecordingObserver observer;
+  EXPECT_EQ(uninst::RemoveOldInstallation(ini_.wide(), config_, observer),
+            uninst::CleanupResult::Done);
+  EXPECT_EQ(TreeOf(d), (Tree{"empty\\", "empty\\deeper\\"}));
+}
+
+TEST(ResourceFilter, TextRulesOfTheKeptResources) {
+  const std::string r = "D:\\G\\assetbundleres";
+  EXPECT_TRUE(uninst::FileKeptWithResources("D:\\G\\assetbundleres\\a", r));
+  EXPECT_TRUE(uninst::FileKeptWithResources("D:\\G\\assetbundleres_old\\x", r));
+  EXPECT_TRUE(uninst::FileKeptWithResources("d:\\g\\AssetBundleRes\\a", r));
+  EXPECT_FALSE(uninst::FileKeptWithResources("D:\\G\\bin\\a", r));
+  EXPECT_TRUE(uninst::DirectoryKeptWithResources("D:\\G\\data", "D:\\G\\data\\res"));
+  EXPECT_FALSE(uninst::DirectoryKeptWithResources("D:\\G\\dat", "D:\\G\\data\\res"));
+  EXPECT_EQ(uninst::ProgressPercent(1, 3), 33);
+  EXPECT_EQ(uninst::ProgressPercent(2, 3), 66);
+  EXPECT_EQ(uninst::ProgressPercent(3, 3), 100);
+  EXPECT_EQ(uninst::ProgressPercent(2, 7), 28);
+}
+
+}  // namespace
