@@ -181,7 +181,7 @@ void Logger::open(const std::string& baseName, unsigned sinks)
     m_stdErrThreshold = kDefaultThreshold;
     m_debuggerThreshold = kDefaultThreshold;
     if (m_sinks & LogSinkFile)
-        m_file.close();
+        m_file.reset();
     if (baseName != m_fileName) {
         const std::time_t now = std::time(nullptr);
         std::tm local = {};
@@ -189,10 +189,15 @@ void Logger::open(const std::string& baseName, unsigned sinks)
             local = *converted;
         m_fileName = DailyLogFileName(baseName, local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
     }
-    // Text mode, appending; the C runtime opens it shared for reading and writing, so several
-    // loader processes of one day can append to the same file.
-    if ((sinks & LogSinkFile) && !m_file.is_open())
-        m_file.open(m_fileName, std::ios::out | std::ios::app);
+    // Append-only access makes every write land whole at the end of the file, even while other
+    // loader processes of the same day write to it too; nobody is locked out.
+    if ((sinks & LogSinkFile) && !m_file) {
+        HANDLE file = CreateFileA(m_fileName.c_str(), FILE_APPEND_DATA,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE)
+            m_file.reset(file);
+    }
     m_sinks = sinks;
     m_enabled = true;
 }
@@ -215,9 +220,11 @@ void Logger::write(unsigned level, const char* sourceFile, int line, const char*
     const std::string text = FormatLogLine(now, sourceFile, line, function, message);
 
     std::lock_guard<std::mutex> lock(m_writeLock);
-    if ((m_sinks & LogSinkFile) && level <= m_fileThreshold) {
-        m_file << text << '\n';
-        m_file.flush();
+    if ((m_sinks & LogSinkFile) && level <= m_fileThreshold && m_file) {
+        // Lines end with a carriage return and a line feed, as a text-mode stream writes them.
+        const std::string record = text + "\r\n";
+        DWORD written = 0;
+        WriteFile(m_file.get(), record.data(), static_cast<DWORD>(record.size()), &written, nullptr);
     }
     if ((m_sinks & LogSinkStdErr) && level <= m_stdErrThreshold) {
         std::fputs(text.c_str(), stderr);

@@ -1,13 +1,14 @@
 #pragma once
 // The loader's process-wide diagnostic log: one text file per day in the log folder, plus the
 // standard error stream and the debugger output.
-#include <fstream>
 #include <functional>
 #include <mutex>
 #include <sstream>
 #include <string>
 
 #include <windows.h>
+
+#include "Win32Handles.h"
 
 enum LogSink : unsigned {
     LogSinkFile = 1,
@@ -86,7 +87,7 @@ private:
     bool m_enabled = false;
     std::string m_fileName;
     unsigned m_sinks = 0;
-    std::ofstream m_file;
+    UniqueHandle m_file;  // opened for appending only, shared with other processes
     unsigned m_fileThreshold = 0;
     unsigned m_stdErrThreshold = 0;
     unsigned m_debuggerThreshold = 0;

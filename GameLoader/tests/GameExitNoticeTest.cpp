@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "ClientNotice.h"
+#include "GameExitNotice.h"
+#include "SettingsFile.h"
+#include "TestSupport.h"
+
+TEST(ClientNotice, IsTheExact528ByteRecord)
+{
+    const ClientNoticeRecord record = MakeClientNotice();
+    unsigned char expected[528] = {};
+    expected[0] = 1;
+    expected[4] = '1';
+    expected[524] = 1;
+    EXPECT_EQ(std::memcmp(&record, expected, sizeof expected), 0);
+}
+
+TEST(GameExitType, RecognisesTheNotice)
+{
+    const struct {
+        const wchar_t* launchText;
+        int type;
+    } cases[] = {
+        {L"{type:1}", 1},       {L"type:1", 1},           {L"{\"type\":1}", 1},     {L"{\"type\":1.0}", 1},
+        {L"{\"type\":2}", 2},   {L"{\"type\":\"1\"}", 0}, {L"{\"type\":true}", 0},  {L"{\"type\":4294967297}", 0},
+        {L"[1]", 0},            {L"1", 0},                {L"null\n", 0},           {L"{}", 0},
+        {L"type:2", -1},        {L" {type:1}", -1},       {L"{type:1}\n", -1},      {L"--token=x", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GameExitType(c.launchText), c.type) << c.launchText;
+}
+
+namespace {
+
+// A stand-in platform client window in its own process; it records every WM_COPYDATA it gets.
+class PlatformClient : public testing::Test {
+protected:
+    TempDir dir;
+    const std::wstring dump = dir.file(L"received.bin");
+    const std::wstring settings = dir.file(L"setting.xml");
+    HANDLE process = nullptr;
+    HWND window = nullptr;
+
+    void SetUp() override
+    {
+        process = StartProcess(L"\"" + HelperProgram(L"fake_client.exe") + L"\" \"" + dump + L"\"");
+        ASSERT_NE(process, nullptr);
+        for (int i = 0; i < 200 && window == nullptr; ++i) {
+            window = FindWindowW(L"TolkTestFakeClient", nullptr);
+            if (window == nullptr)
+                Sleep(50);
+        }
+        ASSERT_NE(window, nullptr);
+    }
+    void TearDown() override
+    {
+        if (window != nullptr)
+            PostMessageW(window, WM_CLOSE, 0, 0);
+        if (process != nullptr) {
+            if (WaitForSingleObject(process, 5000) != WAIT_OBJECT_0)
+                TerminateProcess(process, 1);
+            CloseHandle(process);
+        }
+    }
+
+    std::wstring WindowText() const
+    {
+        return std::to_wstring(reinterpret_cast<UINT_PTR>(window));
+    }
+
+    // The records received so far: each one is id (4 bytes), byte count (4 bytes), data.
+    std::string Received() const { return ReadFileBytes(dump); }
+};
+
+std::string OneNotice()
+{
+    const ClientNoticeRecord record = MakeClientNotice();
+    std::string bytes("\x01\0\0\0\x10\x02\0\0", 8);  // data id 1, 528 bytes
+    bytes.append(reinterpret_cast<const char*>(&record), sizeof record);
+    return bytes;
+}
+
+}  // namespace
+
+TEST_F(PlatformClient, ReceivesTheNoticeForEachFormOfTheGameExitText)
+{
+    ASSERT_TRUE(WriteSetting(L"loginsource", L"LD", settings));
+    ASSERT_TRUE(WriteSetting(L"ldwindowid", WindowText(), settings));
+    const struct {
+        const wchar_t* launchText;
+        bool notice;
+    } cases[] = {
+        {L"{type:1}", true}, {L"type:1", true}, {L"{\"type\":1,\"token\":\"secret\"}", true},
+        {L"{\"type\":2}", false}, {L"[1]", false}, {L"null\n", false}, {L"{\"source\":\"LD\"}", false},
+    };
+    std::string expected;
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsGameExit(c.launchText, settings), c.notice) << c.launchText;
+        if (c.notice)
+            expected += OneNotice();
+        EXPECT_EQ(Received(), expected) << c.launchText;
+    }
+}
+
+TEST_F(PlatformClient, NothingIsSentWithoutLoginSourceOrWindow)
+{
+    const struct {
+        const char* file;
+    } cases[] = {
+        {"<settings><ldwindowid>@</ldwindowid></settings>"},
+        {"<settings><loginsource></loginsource><ldwindowid>@</ldwindowid></settings>"},
+        {"<settings><loginsource>LD</loginsource></settings>"},
+        {"not xml"},
+    };
+    const std::wstring wideWindow = WindowText();
+    const std::string windowText(wideWindow.begin(), wideWindow.end());
+    for (const auto& c : cases) {
+        std::string content = c.file;
+        const size_t at = content.find('@');
+        if (at != std::string::npos)
+            content.replace(at, 1, windowText);
+        WriteFileBytes(settings, content);
+        EXPECT_TRUE(IsGameExit(L"{type:1}", settings)) << content;
+        EXPECT_EQ(Received(), "") << content;
+    }
+    EXPECT_TRUE(IsGameExit(L"{type:1}", dir.file(L"missing.xml")));
+    EXPECT_EQ(Received(), "");
+}
+
+TEST_F(PlatformClient, AnyLoginSourceLetsTheNoticeGo)
+{
+    ASSERT_TRUE(WriteSetting(L"ldwindowid", WindowText(), settings));
+    ASSERT_TRUE(WriteSetting(L"loginsource", L"web", settings));
+    EXPECT_TRUE(IsGameExit(L"{type:1}", settings));
+    EXPECT_EQ(Received(), OneNotice());
+}

@@ -1,0 +1,84 @@
+// Cases that depend on the ANSI code page 936 (simplified Chinese), the platform client's own.
+#include <gtest/gtest.h>
+
+#include "LaunchParams.h"
+#include "LoaderConstants.h"
+#include "Logger.h"
+#include "SettingsFile.h"
+#include "TestSupport.h"
+#include "TextConvert.h"
+
+namespace {
+const std::wstring kChinese = L"\u96fe\u5cad\u884c\u52a8";  // 雾岭行动
+const std::wstring kTrailBackslash = L"\u4e57";              // 乗: its second GBK byte is a backslash
+const std::wstring kThai = L"\u0e01";                        // not in code page 936
+}  // namespace
+
+TEST(CodePage936, IsTheAnsiCodePage)
+{
+    ASSERT_EQ(GetACP(), 936u);
+    EXPECT_EQ(WideToCodePage(CP_ACP, kChinese), "\xCE\xED\xC1\xEB\xD0\xD0\xB6\xAF");
+    EXPECT_EQ(AnsiToWide("\xCE\xED\xC1\xEB\xD0\xD0\xB6\xAF"), kChinese);
+    EXPECT_EQ(WideToCodePage(CP_ACP, L"a" + kThai + L"b"), "a?b");
+    EXPECT_EQ(DisplayName(), kChinese);
+}
+
+TEST(CodePage936, OptionValuesReachTheRecord)
+{
+    const struct {
+        std::wstring value;
+        std::wstring read;
+    } cases[] = {
+        {kChinese, kChinese},
+        {L"D:\\" + kChinese + L"\\tolk", L"D:\\" + kChinese + L"\\tolk"},
+        {kTrailBackslash, kTrailBackslash},
+        {kTrailBackslash + L"\"x", kTrailBackslash + L"\"x"},
+        {L"a" + kThai + L"b", L"a?b"},
+    };
+    for (const auto& c : cases) {
+        std::wstring launchText;
+        std::wstring quoted = c.value;
+        if (quoted.find(L'"') != std::wstring::npos)
+            quoted.replace(quoted.find(L'"'), 1, L"\\\"");
+        ASSERT_TRUE(ParseCmdParam(L"tolk_main.exe \"--instGamePath=" + quoted + L"\" --source=" + quoted, launchText));
+        LaunchParams params;
+        ASSERT_TRUE(ParseCmdJson(launchText, params, L"")) << launchText;
+        EXPECT_EQ(params.instGamePath, c.read) << launchText;
+        EXPECT_EQ(params.source, c.read) << launchText;
+    }
+}
+
+TEST(CodePage936, JsonLaunchTextWithChineseIsReadDirectly)
+{
+    std::wstring launchText;
+    ASSERT_TRUE(ParseCmdParam(L"tolk_main.exe \"{\\\"source\\\":\\\"" + kChinese + L"\\\",\\\"winid\\\":\\\"12\\\"}\"",
+                              launchText));
+    LaunchParams params;
+    ASSERT_TRUE(ParseCmdJson(launchText, params, L""));
+    EXPECT_EQ(params.source, kChinese);
+    EXPECT_EQ(params.winId, L"12");
+}
+
+TEST(CodePage936, LogLinesAreWrittenInTheCodePage)
+{
+    TempDir dir;
+    std::string fileName;
+    {
+        Logger logger(WideToCodePage(CP_ACP, dir.path() + L"\\"));
+        fileName = logger.fileName();
+        logger.log(2, "Main.cpp", 1, "wWinMain", L"FindWindow:" + kChinese + L" " + kThai);
+    }
+    const std::string bytes = ReadFileBytes(AnsiToWide(fileName));
+    EXPECT_NE(bytes.find("] : FindWindow:\xCE\xED\xC1\xEB\xD0\xD0\xB6\xAF ?\r\n"), std::string::npos) << bytes;
+}
+
+TEST(CodePage936, SettingsKeepChineseValues)
+{
+    TempDir dir;
+    const std::wstring path = dir.file(L"setting.xml");
+    ASSERT_TRUE(WriteSetting(L"loginsource", kChinese, path));
+    std::wstring read;
+    ASSERT_TRUE(ReadSetting(L"loginsource", path, read));
+    EXPECT_EQ(read, kChinese);
+    EXPECT_NE(ReadFileBytes(path).find(WideToCodePage(CP_UTF8, kChinese)), std::string::npos);
+}

@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <tinyxml.h>
+
+#include "SettingsFile.h"
+#include "ShellFolders.h"
+#include "TestSupport.h"
+#include "TextConvert.h"
+
+namespace {
+
+// TinyXML writes through a text-mode stream, so lines end in CR LF.
+std::string Lines(std::initializer_list<const char*> lines)
+{
+    std::string text;
+    for (const char* line : lines)
+        text += std::string(line) + "\r\n";
+    return text;
+}
+
+class SettingsFile : public testing::Test {
+protected:
+    TempDir dir;
+    const std::wstring path = dir.file(L"setting.xml");
+
+    std::wstring Read(const wchar_t* key, bool expected = true)
+    {
+        std::wstring value = L"(untouched)";
+        EXPECT_EQ(ReadSetting(key, path, value), expected) << key;
+        return value;
+    }
+};
+
+}  // namespace
+
+TEST_F(SettingsFile, FirstWritesCreateTheFileInKeyOrder)
+{
+    ASSERT_TRUE(WriteSetting(L"ldwindowid", L"668", path));
+    ASSERT_TRUE(WriteSetting(L"loginsource", L"LD", path));
+    EXPECT_EQ(ReadFileBytes(path), Lines({"<settings>", "    <ldwindowid>668</ldwindowid>",
+                                          "    <loginsource>LD</loginsource>", "</settings>"}));
+    EXPECT_EQ(Read(L"ldwindowid"), L"668");
+    EXPECT_EQ(Read(L"loginsource"), L"LD");
+
+    TiXmlDocument document(WideToCodePage(CP_ACP, path));
+    ASSERT_TRUE(document.LoadFile());
+    const TiXmlElement* root = document.RootElement();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->ValueStr(), "settings");
+    ASSERT_NE(root->FirstChildElement(), nullptr);
+    EXPECT_EQ(root->FirstChildElement()->ValueStr(), "ldwindowid");
+}
+
+TEST_F(SettingsFile, RewritingAKeyKeepsItsPlaceAndDropsItsChildren)
+{
+    WriteFileBytes(path, "<settings><ldwindowid><old a=\"1\"/>12</ldwindowid><loginsource>X</loginsource></settings>");
+    ASSERT_TRUE(WriteSetting(L"ldwindowid", L"13", path));
+    EXPECT_EQ(ReadFileBytes(path), Lines({"<settings>", "    <ldwindowid>13</ldwindowid>",
+                                          "    <loginsource>X</loginsource>", "</settings>"}));
+}
+
+TEST_F(SettingsFile, KeepsTheRootOfAnotherNameAndEveryOtherNode)
+{
+    WriteFileBytes(path, "<?xml version=\"1.0\" ?>\n<!-- kept -->\n<config><other>1</other></config>\n");
+    ASSERT_TRUE(WriteSetting(L"loginsource", L"LD", path));
+    EXPECT_EQ(ReadFileBytes(path), Lines({"<?xml version=\"1.0\" ?>", "<!-- kept -->", "<config>",
+                                          "    <other>1</other>", "    <loginsource>LD</loginsource>",
+                                          "</config>"}));
+    EXPECT_EQ(Read(L"loginsource"), L"LD");
+    EXPECT_EQ(Read(L"other"), L"1");
+}
+
+TEST_F(SettingsFile, DuplicateKeysWriteAndReadTheFirst)
+{
+    WriteFileBytes(path, "<settings><k>1</k><k>2</k></settings>");
+    EXPECT_EQ(Read(L"k"), L"1");
+    ASSERT_TRUE(WriteSetting(L"k", L"3", path));
+    EXPECT_EQ(Read(L"k"), L"3");
+    EXPECT_EQ(ReadFileBytes(path), Lines({"<settings>", "    <k>3</k>", "    <k>2</k>", "</settings>"}));
+}
+
+TEST_F(SettingsFile, KeyWithoutTextIsFoundAndLeavesTheValueAlone)
+{
+    WriteFileBytes(path, "<settings><loginsource/><ldwindowid><a>5</a></ldwindowid></settings>");
+    EXPECT_EQ(Read(L"loginsource"), L"(untouched)");
+    EXPECT_EQ(Read(L"ldwindowid"), L"(untouched)");
+    EXPECT_EQ(Read(L"missing", false), L"(untouched)");
+}
+
+TEST_F(SettingsFile, UnparsableFilesAreNeverRepaired)
+{
+    for (const char* content : {"", "<settings><ldwindowid>1</settings>", "not xml at all", "<!-- only a comment -->"}) {
+        WriteFileBytes(path, content);
+        EXPECT_FALSE(WriteSetting(L"ldwindowid", L"2", path)) << content;
+        EXPECT_EQ(Read(L"ldwindowid", false), L"(untouched)") << content;
+        EXPECT_EQ(ReadFileBytes(path), content);
+    }
+}
+
+TEST_F(SettingsFile, MissingFileReadsAsNotFound)
+{
+    EXPECT_EQ(Read(L"ldwindowid", false), L"(untouched)");
+    EXPECT_FALSE(FileExists(path));
+}
+
+TEST_F(SettingsFile, ValuesRoundTripWithReservedAndNonAsciiCharacters)
+{
+    const std::wstring value = L"a<b&\"c\" '\u96fe\u5cad\u884c\u52a8'";
+    ASSERT_TRUE(WriteSetting(L"loginsource", value, path));
+    const std::string bytes = ReadFileBytes(path);
+    EXPECT_NE(bytes.find("a&lt;b&amp;&quot;c&quot;"), std::string::npos) << bytes;
+    EXPECT_NE(bytes.find(WideToCodePage(CP_UTF8, L"\u96fe\u5cad\u884c\u52a8")), std::string::npos) << bytes;
+    EXPECT_EQ(Read(L"loginsource"), value);
+}
+
+TEST(SettingsFilePath, LiesInLumenDockUnderLocalAppData)
+{
+    const std::wstring dock = GetLocalAppDataDirectory() + L"\\Lumen_Dock";
+    const bool existed = FileExists(dock);
+    EXPECT_EQ(GetSettingFilePath(), dock + L"\\setting.xml");
+    EXPECT_TRUE(FileExists(dock));
+    if (!existed)
+        RemoveDirectoryW(dock.c_str());
+}

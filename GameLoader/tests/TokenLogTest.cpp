@@ -1,0 +1,51 @@
+#include <gtest/gtest.h>
+
+#include "GameExitNotice.h"
+#include "GameLaunch.h"
+#include "LaunchParams.h"
+#include "Logger.h"
+#include "SecretMask.h"
+#include "TestSupport.h"
+#include "TextConvert.h"
+
+// Every place that logs a whole argument, launch text or request is fed a token; the log must
+// show the mask where the token was and never the token itself.
+TEST(TokenInLog, NeverAppearsInClear)
+{
+    const std::string secret = "S3cretT0ken";
+    const std::wstring token = L"S3cretT0ken";
+    TempDir dir;
+
+    std::wstring launchText;
+    ASSERT_TRUE(ParseCmdParam(L"tolk_main.exe --source=LD --token=" + token + L" --winid=5", launchText));
+    ASSERT_TRUE(ParseCmdParam(L"tolk_main.exe \"{\\\"token\\\":\\\"" + token + L"\\\"}\" --source=LD", launchText));
+    ASSERT_TRUE(ParseCmdParam(L"tolk_main.exe \"--source=LD --token=" + token + L"\" --winid=5", launchText));
+
+    LaunchParams params;
+    ParseCmdJson(L"{\"source\":\"LD\",\"token\":\"" + token + L"\"}\n", params, L"");
+    EXPECT_EQ(params.token, token);
+    ParseCmdJson(L"--token=" + token, params, L"");
+    ParseCmdJson(L"{\"token\" : \"" + token + L"\", broken", params, L"");
+
+    IsGameExit(L"{\"type\":2,\"token\":\"" + token + L"\"}", dir.file(L"setting.xml"));
+    IsGameExit(L"{\"type\":1,\"token\":\"" + token + L"\"}", dir.file(L"setting.xml"));
+    IsGameExit(L"type:1 --token=" + token, dir.file(L"setting.xml"));
+
+    ReadOpenGameRequest("{\"funcation_name\":\"open_game\",\"token\":\"" + secret + "\"", params);
+
+    const std::string log = ReadFileBytes(AnsiToWide(Logger::instance().fileName()));
+    EXPECT_EQ(log.find(secret), std::string::npos) << log;
+    const std::string mask = WideToCodePage(CP_ACP, kTokenMask);
+    for (const std::string& masked : {
+             "szArgList:--token=" + mask,
+             "szArgList:{\"token\":\"" + mask + "\"}",
+             "szArgList:--source=LD --token=" + mask,
+             "m_strCmdJson is:{\"source\":\"LD\",\"token\":\"" + mask + "\"}",
+             "m_strCmdJson is:--token=" + mask,
+             "IsGameExit:{\"type\":2,\"token\":\"" + mask + "\"}",
+             "game exit notify:{\"type\":1,\"token\":\"" + mask + "\"}",
+             "reader.parse:type:1 --token=" + mask + " false",
+             "reader.parse:{\"funcation_name\":\"open_game\",\"token\":\"" + mask + "\" false",
+         })
+        EXPECT_NE(log.find(masked), std::string::npos) << masked;
+}
