@@ -1,0 +1,159 @@
+#pragma once
+// The paint manager: one per window. It owns the window's controls, fonts and skin, routes mouse
+// input to the controls, sends their notifications, and draws them.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "WindowKit/SkinSource.h"
+#include "WindowKit/UIControl.h"
+
+namespace Gdiplus { class Font; }
+
+namespace WindowKit {
+
+class CShadowUI;
+
+struct TFontInfo {
+    CDuiString sFontName;
+    int iSize = 12;  // pixels
+    bool bBold = false;
+    bool bUnderline = false;
+    bool bItalic = false;
+};
+
+class CPaintManagerUI {
+public:
+    CPaintManagerUI();
+    ~CPaintManagerUI();
+    CPaintManagerUI(const CPaintManagerUI&) = delete;
+    CPaintManagerUI& operator=(const CPaintManagerUI&) = delete;
+
+    // Process-wide: the module whose resources hold the skins and icons.
+    static void SetInstance(HINSTANCE hInst);
+    static HINSTANCE GetInstance();
+    // Runs the thread's message loop until WM_QUIT; returns its exit code.
+    static int MessageLoop();
+    // Offers a message to the toolkit before it is translated and dispatched (keyboard
+    // accelerators of hosted controls, message filters); true when consumed. Nested loops call it.
+    static bool TranslateMessage(const LPMSG pMsg);
+
+    void Init(HWND hWnd);
+    HWND GetPaintWindow() const { return m_hWndPaint; }
+    DWORD GetWindowThreadId() const { return m_dwThreadId; }
+
+    void SetSkin(std::shared_ptr<SkinSource> skin) { m_skin = std::move(skin); }
+    SkinSource* GetSkin() const { return m_skin.get(); }
+
+    // Takes ownership of the root control and makes the tree this window's.
+    bool AttachDialog(CControlUI* pControl);
+    CControlUI* GetRoot() const { return m_root.get(); }
+    // Releases the controls; deferred while a control is handling an event.
+    void ReleaseRoot();
+
+    // By name: the name table keeps the last control registered under a name.
+    CControlUI* FindControl(LPCTSTR pstrName) const;
+    // The control at a client point that takes mouse input, or nullptr.
+    CControlUI* FindControl(POINT pt) const;
+    void NameControl(CControlUI* pControl);
+
+    bool AddNotifier(INotifyUI* pNotifier);
+    bool RemoveNotifier(INotifyUI* pNotifier);
+    void SendNotify(CControlUI* pControl, LPCTSTR pstrMessage, WPARAM wParam = 0, LPARAM lParam = 0);
+    bool AddMessageFilter(IMessageFilterUI* pFilter);
+    bool RemoveMessageFilter(IMessageFilterUI* pFilter);
+    bool AddPreMessageFilter(IMessageFilterUI* pFilter);
+    bool RemovePreMessageFilter(IMessageFilterUI* pFilter);
+    bool AddTranslateAccelerator(ITranslateAccelerator* pTranslate);
+    bool RemoveTranslateAccelerator(ITranslateAccelerator* pTranslate);
+
+    // The window's own message handling for the controls; true when the message was consumed.
+    bool MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lRes);
+    bool PreMessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lRes);
+    bool TranslateAccelerator(LPMSG pMsg);
+
+    void Invalidate();
+    void Invalidate(const RECT& rc);
+    void NeedUpdate();
+    void SetFocus(CControlUI* pControl);
+    CControlUI* GetFocus() const { return m_pFocus; }
+    // Runs a function on the window's thread, in posting order.
+    bool PostTask(std::function<void()> task);
+
+    // Window attributes of the layout.
+    SIZE GetInitSize() const { return m_szInitWindowSize; }
+    void SetInitSize(int cx, int cy) { m_szInitWindowSize = {cx, cy}; }
+    RECT GetSizeBox() const { return m_rcSizeBox; }
+    void SetSizeBox(const RECT& rc) { m_rcSizeBox = rc; }
+    RECT GetCaptionRect() const { return m_rcCaption; }
+    void SetCaptionRect(const RECT& rc) { m_rcCaption = rc; }
+    SIZE GetMinInfo() const { return m_szMinWindow; }
+    void SetMinInfo(int cx, int cy) { m_szMinWindow = {cx, cy}; }
+    SIZE GetMaxInfo() const { return m_szMaxWindow; }
+    void SetMaxInfo(int cx, int cy) { m_szMaxWindow = {cx, cy}; }
+    bool IsLayered() const { return m_bLayered; }
+    void SetLayered(bool bLayered);
+    CDuiString GetLayeredImage() const { return m_sLayeredImage; }
+    void SetLayeredImage(LPCTSTR v) { m_sLayeredImage = v ? v : L""; }
+    DWORD GetDefaultTextColor() const { return m_dwDefaultTextColor; }
+    void SetDefaultTextColor(DWORD c) { m_dwDefaultTextColor = c; }
+    CShadowUI* GetShadow() { return m_shadow.get(); }
+    void SetWindowAttribute(LPCTSTR pstrName, LPCTSTR pstrValue);
+
+    // Fonts by id; id -1 (or an unknown id) is the default font.
+    void AddFont(int id, const TFontInfo& font, bool bDefault);
+    const TFontInfo* GetFontInfo(int id) const;
+    Gdiplus::Font* GetFont(int id);
+    Gdiplus::Bitmap* GetImage(const CDuiString& name);
+
+    // Draws the whole window into a top-down 32-bit premultiplied-alpha buffer of width × height.
+    void Render(void* bits, int width, int height);
+
+private:
+    friend class CControlUI;
+    void Paint(HDC hdc);
+    void PaintLayered();
+    void ScheduleLayeredPaint();
+    void SetHot(CControlUI* pControl, POINT pt);
+    struct EventScope;
+
+    HWND m_hWndPaint = nullptr;
+    DWORD m_dwThreadId = 0;
+    std::shared_ptr<SkinSource> m_skin;
+    std::unique_ptr<CControlUI> m_root;
+    std::unique_ptr<CControlUI> m_rootToRelease;
+    std::map<CDuiString, CControlUI*> m_names;
+    std::vector<INotifyUI*> m_notifiers;
+    std::vector<IMessageFilterUI*> m_filters;
+    std::vector<IMessageFilterUI*> m_preFilters;
+    std::vector<ITranslateAccelerator*> m_translators;
+    CControlUI* m_pHot = nullptr;
+    CControlUI* m_pPushed = nullptr;
+    CControlUI* m_pFocus = nullptr;
+    bool m_bMouseTracking = false;
+    bool m_bNeedUpdate = true;
+    bool m_bLayeredPaintPending = false;
+    int m_iEventDepth = 0;
+
+    SIZE m_szInitWindowSize{};
+    RECT m_rcSizeBox{};
+    RECT m_rcCaption{};
+    SIZE m_szMinWindow{};
+    SIZE m_szMaxWindow{};
+    bool m_bLayered = false;
+    CDuiString m_sLayeredImage;
+    DWORD m_dwDefaultTextColor = 0xFF000000;
+    std::unique_ptr<CShadowUI> m_shadow;
+
+    struct FontEntry {
+        TFontInfo info;
+        std::unique_ptr<Gdiplus::Font> font;
+    };
+    std::map<int, FontEntry> m_fonts;
+    int m_iDefaultFont = -1;
+    FontEntry m_fallbackFont;
+};
+
+}  // namespace WindowKit

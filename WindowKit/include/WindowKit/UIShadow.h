@@ -1,0 +1,42 @@
+#pragma once
+// A drop shadow drawn from an image in a layered window that follows its owner and stays just
+// below it.
+
+#include "WindowKit/UIBase.h"
+
+namespace WindowKit {
+
+class CPaintManagerUI;
+
+class CShadowUI {
+public:
+    explicit CShadowUI(CPaintManagerUI* pManager);
+    ~CShadowUI();
+    CShadowUI(const CShadowUI&) = delete;
+    CShadowUI& operator=(const CShadowUI&) = delete;
+
+    // Registers the shadow window class; once per process, later calls do nothing.
+    static bool Initialize(HINSTANCE hInstance);
+
+    void SetImage(LPCTSTR pstrImage) { m_sImage = pstrImage ? pstrImage : L""; }
+    CDuiString GetImage() const { return m_sImage; }
+    void SetShadowCorner(const RECT& rc) { m_rcCorner = rc; }
+    RECT GetShadowCorner() const { return m_rcCorner; }
+    void ShowShadow(bool bShow) { m_bEnabled = bShow; }
+    bool IsShowShadow() const { return m_bEnabled; }
+    HWND GetHWND() const { return m_hWnd; }
+
+    // Follows the owner window's moves, sizes, visibility and end.
+    void OnOwnerMessage(UINT uMsg, WPARAM wParam, LPARAM lParam);
+    void Update();
+
+private:
+    CPaintManagerUI* m_pManager;
+    HWND m_hWnd = nullptr;
+    CDuiString m_sImage;
+    RECT m_rcCorner{};
+    bool m_bEnabled = false;
+    SIZE m_szPainted{};
+};
+
+}  // namespace WindowKit

@@ -1,0 +1,262 @@
+#include "WindowKit/UIContainer.h"
+
+#include "Render.h"
+#include "WindowKit/LayoutValues.h"
+#include "WindowKit/UIManager.h"
+
+namespace WindowKit {
+namespace {
+bool Is(LPCTSTR a, const wchar_t* b) { return a && _wcsicmp(a, b) == 0; }
+}  // namespace
+
+// ---- CContainerUI
+
+LPCTSTR CContainerUI::GetClass() const { return L"ContainerUI"; }
+
+LPVOID CContainerUI::GetInterface(LPCTSTR pstrName) {
+    return Is(pstrName, L"Container") ? this : CControlUI::GetInterface(pstrName);
+}
+
+void CContainerUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
+    if (Is(pstrName, L"inset")) SetInset(ParseRect(pstrValue ? pstrValue : L""));
+    else if (Is(pstrName, L"childpadding")) { m_iChildPadding = int(std::wcstol(pstrValue, nullptr, 10)); NeedUpdate(); }
+    else CControlUI::SetAttribute(pstrName, pstrValue);
+}
+
+CControlUI* CContainerUI::GetItemAt(int iIndex) const {
+    return iIndex >= 0 && iIndex < GetCount() ? m_items[size_t(iIndex)].get() : nullptr;
+}
+
+int CContainerUI::GetItemIndex(CControlUI* pControl) const {
+    for (size_t i = 0; i < m_items.size(); ++i) {
+        if (m_items[i].get() == pControl) return int(i);
+    }
+    return -1;
+}
+
+bool CContainerUI::Add(CControlUI* pControl) {
+    if (!pControl) return false;
+    m_items.emplace_back(pControl);
+    if (m_pManager) {
+        pControl->SetManager(m_pManager, this);
+        pControl->ForEach([this](CControlUI* c) { m_pManager->NameControl(c); });
+        pControl->ForEach([](CControlUI* c) { c->DoInit(); });
+    } else {
+        pControl->SetManager(nullptr, this);
+    }
+    PropagateVisibility();
+    NeedUpdate();
+    return true;
+}
+
+void CContainerUI::SetInset(RECT rc) {
+    m_rcInset = rc;
+    NeedUpdate();
+}
+
+RECT CContainerUI::InnerRect() const {
+    return RECT{m_rcItem.left + m_rcInset.left, m_rcItem.top + m_rcInset.top, m_rcItem.right - m_rcInset.right,
+                m_rcItem.bottom - m_rcInset.bottom};
+}
+
+void CContainerUI::SetFloatPos(CControlUI* pControl) {
+    RECT p = pControl->GetFixedPos();
+    SIZE fixed{pControl->GetFixedWidth(), pControl->GetFixedHeight()};
+    RECT rc{m_rcItem.left + p.left, m_rcItem.top + p.top, m_rcItem.left + p.right, m_rcItem.top + p.bottom};
+    if (p.right <= p.left && fixed.cx > 0) rc.right = rc.left + fixed.cx;
+    if (p.bottom <= p.top && fixed.cy > 0) rc.bottom = rc.top + fixed.cy;
+    pControl->SetPos(rc, false);
+}
+
+void CContainerUI::SetPos(RECT rc, bool bNeedInvalidate) {
+    CControlUI::SetPos(rc, bNeedInvalidate);
+    RECT inner = InnerRect();
+    for (auto& item : m_items) {
+        if (!item->IsOwnVisible()) continue;
+        if (item->IsFloat()) {
+            SetFloatPos(item.get());
+            continue;
+        }
+        RECT pad = item->GetPadding();
+        RECT r{inner.left + pad.left, inner.top + pad.top, inner.right - pad.right, inner.bottom - pad.bottom};
+        SIZE sz = item->EstimateSize({r.right - r.left, r.bottom - r.top});
+        if (sz.cx > 0) r.right = r.left + sz.cx;
+        if (sz.cy > 0) r.bottom = r.top + sz.cy;
+        item->SetPos(r, false);
+    }
+}
+
+void CContainerUI::SetManager(CPaintManagerUI* pManager, CControlUI* pParent) {
+    CControlUI::SetManager(pManager, pParent);
+    for (auto& item : m_items) item->SetManager(pManager, this);
+}
+
+void CContainerUI::PropagateVisibility() {
+    for (auto& item : m_items) item->SetInternVisible(IsVisible());
+}
+
+void CContainerUI::SetInternVisible(bool bVisible) {
+    CControlUI::SetInternVisible(bVisible);
+    PropagateVisibility();
+}
+
+void CContainerUI::SetVisible(bool bVisible) {
+    if (HandOverToWindowThread([this, bVisible] { SetVisible(bVisible); })) return;
+    if (m_bVisible == bVisible) return;
+    CControlUI::SetVisible(bVisible);
+    PropagateVisibility();
+}
+
+void CContainerUI::ForEach(const std::function<void(CControlUI*)>& visit) {
+    visit(this);
+    for (auto& item : m_items) item->ForEach(visit);
+}
+
+CControlUI* CContainerUI::FindInteractiveAt(POINT pt) {
+    if (!IsVisible() || !IsEnabled() || !::PtInRect(&m_rcItem, pt)) return nullptr;
+    for (auto it = m_items.rbegin(); it != m_items.rend(); ++it) {
+        if (CControlUI* hit = (*it)->FindInteractiveAt(pt)) return hit;
+    }
+    return CControlUI::FindInteractiveAt(pt);
+}
+
+void CContainerUI::DoPaint(Gdiplus::Graphics& g, const RECT& rcPaint) {
+    RECT rc;
+    if (!::IntersectRect(&rc, &rcPaint, &m_rcItem)) return;
+    CControlUI::DoPaint(g, rcPaint);
+    Gdiplus::GraphicsState state = g.Save();
+    g.SetClip(ToGdiRect(rc), Gdiplus::CombineModeIntersect);
+    for (auto& item : m_items) {
+        if (item->IsVisible()) item->DoPaint(g, rc);
+    }
+    g.Restore(state);
+}
+
+// ---- CVerticalLayoutUI
+
+LPCTSTR CVerticalLayoutUI::GetClass() const { return L"VerticalLayoutUI"; }
+
+LPVOID CVerticalLayoutUI::GetInterface(LPCTSTR pstrName) {
+    return Is(pstrName, L"VerticalLayout") ? this : CContainerUI::GetInterface(pstrName);
+}
+
+void CVerticalLayoutUI::SetPos(RECT rc, bool bNeedInvalidate) {
+    CControlUI::SetPos(rc, bNeedInvalidate);
+    RECT inner = InnerRect();
+    const LONG width = inner.right - inner.left, height = inner.bottom - inner.top;
+    // Fixed heights first; the children without one share what is left.
+    LONG used = 0;
+    int flexible = 0, count = 0;
+    for (auto& item : m_items) {
+        if (!item->IsOwnVisible() || item->IsFloat()) continue;
+        RECT pad = item->GetPadding();
+        SIZE sz = item->EstimateSize({width, height});
+        used += pad.top + pad.bottom + (sz.cy > 0 ? sz.cy : 0);
+        if (sz.cy <= 0) ++flexible;
+        ++count;
+    }
+    if (count > 1) used += m_iChildPadding * (count - 1);
+    LONG share = flexible > 0 && height > used ? (height - used) / flexible : 0;
+    LONG y = inner.top;
+    for (auto& item : m_items) {
+        if (!item->IsOwnVisible()) continue;
+        if (item->IsFloat()) {
+            SetFloatPos(item.get());
+            continue;
+        }
+        RECT pad = item->GetPadding();
+        SIZE sz = item->EstimateSize({width, height});
+        LONG h = sz.cy > 0 ? sz.cy : share;
+        LONG w = sz.cx > 0 ? sz.cx : width - pad.left - pad.right;
+        RECT r{inner.left + pad.left, y + pad.top, inner.left + pad.left + w, y + pad.top + h};
+        item->SetPos(r, false);
+        y += pad.top + h + pad.bottom + m_iChildPadding;
+    }
+}
+
+// ---- CHorizontalLayoutUI
+
+LPCTSTR CHorizontalLayoutUI::GetClass() const { return L"HorizontalLayoutUI"; }
+
+LPVOID CHorizontalLayoutUI::GetInterface(LPCTSTR pstrName) {
+    return Is(pstrName, L"HorizontalLayout") ? this : CContainerUI::GetInterface(pstrName);
+}
+
+void CHorizontalLayoutUI::SetPos(RECT rc, bool bNeedInvalidate) {
+    CControlUI::SetPos(rc, bNeedInvalidate);
+    RECT inner = InnerRect();
+    const LONG width = inner.right - inner.left, height = inner.bottom - inner.top;
+    LONG used = 0;
+    int flexible = 0, count = 0;
+    for (auto& item : m_items) {
+        if (!item->IsOwnVisible() || item->IsFloat()) continue;
+        RECT pad = item->GetPadding();
+        SIZE sz = item->EstimateSize({width, height});
+        used += pad.left + pad.right + (sz.cx > 0 ? sz.cx : 0);
+        if (sz.cx <= 0) ++flexible;
+        ++count;
+    }
+    if (count > 1) used += m_iChildPadding * (count - 1);
+    LONG share = flexible > 0 && width > used ? (width - used) / flexible : 0;
+    LONG x = inner.left;
+    for (auto& item : m_items) {
+        if (!item->IsOwnVisible()) continue;
+        if (item->IsFloat()) {
+            SetFloatPos(item.get());
+            continue;
+        }
+        RECT pad = item->GetPadding();
+        SIZE sz = item->EstimateSize({width, height});
+        LONG w = sz.cx > 0 ? sz.cx : share;
+        LONG h = sz.cy > 0 ? sz.cy : height - pad.top - pad.bottom;
+        RECT r{x + pad.left, inner.top + pad.top, x + pad.left + w, inner.top + pad.top + h};
+        item->SetPos(r, false);
+        x += pad.left + w + pad.right + m_iChildPadding;
+    }
+}
+
+// ---- CTabLayoutUI
+
+LPCTSTR CTabLayoutUI::GetClass() const { return L"TabLayoutUI"; }
+
+LPVOID CTabLayoutUI::GetInterface(LPCTSTR pstrName) {
+    return Is(pstrName, L"TabLayout") ? this : CContainerUI::GetInterface(pstrName);
+}
+
+void CTabLayoutUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
+    if (Is(pstrName, L"selectedid")) SelectItem(int(std::wcstol(pstrValue, nullptr, 10)));
+    else CContainerUI::SetAttribute(pstrName, pstrValue);
+}
+
+bool CTabLayoutUI::Add(CControlUI* pControl) { return CContainerUI::Add(pControl); }
+
+void CTabLayoutUI::PropagateVisibility() {
+    for (size_t i = 0; i < m_items.size(); ++i) m_items[i]->SetInternVisible(IsVisible() && int(i) == m_iCurSel);
+}
+
+bool CTabLayoutUI::SelectItem(int iIndex) {
+    if (HandOverToWindowThread([this, iIndex] { SelectItem(iIndex); })) return true;
+    if (iIndex < 0 || iIndex >= GetCount()) return false;
+    if (iIndex == m_iCurSel) return true;
+    int old = m_iCurSel;
+    m_iCurSel = iIndex;
+    PropagateVisibility();
+    NeedUpdate();
+    NotifyManager(DUI_MSGTYPE_TABSELECT, WPARAM(m_iCurSel), LPARAM(old));
+    return true;
+}
+
+void CTabLayoutUI::SetPos(RECT rc, bool bNeedInvalidate) {
+    CControlUI::SetPos(rc, bNeedInvalidate);
+    RECT inner = InnerRect();
+    for (auto& item : m_items) {
+        if (item->IsFloat()) {
+            SetFloatPos(item.get());
+            continue;
+        }
+        RECT pad = item->GetPadding();
+        item->SetPos({inner.left + pad.left, inner.top + pad.top, inner.right - pad.right, inner.bottom - pad.bottom}, false);
+    }
+}
+
+}  // namespace WindowKit

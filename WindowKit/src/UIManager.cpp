@@ -1,0 +1,553 @@
+#include "WindowKit/UIManager.h"
+
+#include <windowsx.h>
+
+#include <algorithm>
+
+#include "Render.h"
+#include "WindowKit/LayoutValues.h"
+#include "WindowKit/UIShadow.h"
+
+namespace WindowKit {
+namespace {
+
+HINSTANCE g_hInstance = nullptr;
+
+// The managers of this thread's windows, for the pre-translation of nested message loops.
+std::vector<CPaintManagerUI*>& ThreadManagers() {
+    thread_local std::vector<CPaintManagerUI*> managers;
+    return managers;
+}
+
+UINT TaskMessage() {
+    static const UINT msg = ::RegisterWindowMessageW(L"WindowKit.RunTask");
+    return msg;
+}
+
+UINT LayeredPaintMessage() {
+    static const UINT msg = ::RegisterWindowMessageW(L"WindowKit.PaintLayered");
+    return msg;
+}
+
+template <class T>
+bool AddUnique(std::vector<T*>& list, T* item) {
+    if (!item || std::find(list.begin(), list.end(), item) != list.end()) return false;
+    list.push_back(item);
+    return true;
+}
+
+template <class T>
+bool RemoveItem(std::vector<T*>& list, T* item) {
+    auto it = std::find(list.begin(), list.end(), item);
+    if (it == list.end()) return false;
+    list.erase(it);
+    return true;
+}
+
+// A 32-bit top-down DIB section selected into a memory DC.
+class DibCanvas {
+public:
+    DibCanvas(int width, int height) {
+        BITMAPINFO bmi{};
+        bmi.bmiHeader.biSize = sizeof(bmi.bmiHeader);
+        bmi.bmiHeader.biWidth = width;
+        bmi.bmiHeader.biHeight = -height;
+        bmi.bmiHeader.biPlanes = 1;
+        bmi.bmiHeader.biBitCount = 32;
+        bmi.bmiHeader.biCompression = BI_RGB;
+        m_dc = ::CreateCompatibleDC(nullptr);
+        m_bitmap = ::CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, &m_bits, nullptr, 0);
+        if (m_dc && m_bitmap) m_old = ::SelectObject(m_dc, m_bitmap);
+    }
+    ~DibCanvas() {
+        if (m_old) ::SelectObject(m_dc, m_old);
+        if (m_bitmap) ::DeleteObject(m_bitmap);
+        if (m_dc) ::DeleteDC(m_dc);
+    }
+    DibCanvas(const DibCanvas&) = delete;
+    DibCanvas& operator=(const DibCanvas&) = delete;
+    bool Ok() const { return m_dc && m_bitmap && m_bits; }
+    HDC Dc() const { return m_dc; }
+    void* Bits() const { return m_bits; }
+
+private:
+    HDC m_dc = nullptr;
+    HBITMAP m_bitmap = nullptr;
+    HGDIOBJ m_old = nullptr;
+    void* m_bits = nullptr;
+};
+
+}  // namespace
+
+struct CPaintManagerUI::EventScope {
+    explicit EventScope(CPaintManagerUI& pm) : m(pm) { ++m.m_iEventDepth; }
+    ~EventScope() {
+        if (--m.m_iEventDepth == 0) m.m_rootToRelease.reset();
+    }
+    CPaintManagerUI& m;
+};
+
+CPaintManagerUI::CPaintManagerUI() = default;
+
+CPaintManagerUI::~CPaintManagerUI() {
+    RemoveItem(ThreadManagers(), this);
+    m_shadow.reset();
+    m_iEventDepth = 0;
+    m_root.reset();
+    m_rootToRelease.reset();
+}
+
+void CPaintManagerUI::SetInstance(HINSTANCE hInst) { g_hInstance = hInst; }
+
+HINSTANCE CPaintManagerUI::GetInstance() { return g_hInstance ? g_hInstance : ::GetModuleHandleW(nullptr); }
+
+int CPaintManagerUI::MessageLoop() {
+    MSG msg{};
+    while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        if (!TranslateMessage(&msg)) {
+            ::TranslateMessage(&msg);
+            ::DispatchMessageW(&msg);
+        }
+    }
+    return int(msg.wParam);
+}
+
+bool CPaintManagerUI::TranslateMessage(const LPMSG pMsg) {
+    if (!pMsg || !pMsg->hwnd) return false;
+    // Copy: a handler may create or destroy windows.
+    std::vector<CPaintManagerUI*> managers = ThreadManagers();
+    for (CPaintManagerUI* pm : managers) {
+        HWND own = pm->m_hWndPaint;
+        if (!own || (pMsg->hwnd != own && !::IsChild(own, pMsg->hwnd))) continue;
+        if (pMsg->message >= WM_KEYFIRST && pMsg->message <= WM_KEYLAST && pm->TranslateAccelerator(pMsg)) return true;
+        LRESULT lRes = 0;
+        if (pm->PreMessageHandler(pMsg->message, pMsg->wParam, pMsg->lParam, lRes)) return true;
+    }
+    return false;
+}
+
+void CPaintManagerUI::Init(HWND hWnd) {
+    m_hWndPaint = hWnd;
+    m_dwThreadId = ::GetWindowThreadProcessId(hWnd, nullptr);
+    TaskMessage();
+    LayeredPaintMessage();
+    AddUnique(ThreadManagers(), this);
+}
+
+bool CPaintManagerUI::AttachDialog(CControlUI* pControl) {
+    if (!pControl) return false;
+    ReleaseRoot();
+    m_root.reset(pControl);
+    m_root->SetManager(this, nullptr);
+    m_root->ForEach([this](CControlUI* c) { NameControl(c); });
+    m_root->ForEach([](CControlUI* c) { c->DoInit(); });
+    NeedUpdate();
+    return true;
+}
+
+void CPaintManagerUI::ReleaseRoot() {
+    m_pHot = m_pPushed = m_pFocus = nullptr;
+    m_names.clear();
+    if (m_iEventDepth > 0) m_rootToRelease = std::move(m_root);
+    else m_root.reset();
+}
+
+void CPaintManagerUI::NameControl(CControlUI* pControl) {
+    if (pControl && !pControl->GetName().empty()) m_names[pControl->GetName()] = pControl;
+}
+
+CControlUI* CPaintManagerUI::FindControl(LPCTSTR pstrName) const {
+    if (!pstrName) return nullptr;
+    auto it = m_names.find(pstrName);
+    return it == m_names.end() ? nullptr : it->second;
+}
+
+CControlUI* CPaintManagerUI::FindControl(POINT pt) const {
+    return m_root ? m_root->FindInteractiveAt(pt) : nullptr;
+}
+
+bool CPaintManagerUI::AddNotifier(INotifyUI* p) { return AddUnique(m_notifiers, p); }
+bool CPaintManagerUI::RemoveNotifier(INotifyUI* p) { return RemoveItem(m_notifiers, p); }
+bool CPaintManagerUI::AddMessageFilter(IMessageFilterUI* p) { return AddUnique(m_filters, p); }
+bool CPaintManagerUI::RemoveMessageFilter(IMessageFilterUI* p) { return RemoveItem(m_filters, p); }
+bool CPaintManagerUI::AddPreMessageFilter(IMessageFilterUI* p) { return AddUnique(m_preFilters, p); }
+bool CPaintManagerUI::RemovePreMessageFilter(IMessageFilterUI* p) { return RemoveItem(m_preFilters, p); }
+bool CPaintManagerUI::AddTranslateAccelerator(ITranslateAccelerator* p) { return AddUnique(m_translators, p); }
+bool CPaintManagerUI::RemoveTranslateAccelerator(ITranslateAccelerator* p) { return RemoveItem(m_translators, p); }
+
+void CPaintManagerUI::SendNotify(CControlUI* pControl, LPCTSTR pstrMessage, WPARAM wParam, LPARAM lParam) {
+    TNotifyUI msg;
+    msg.sType = pstrMessage ? pstrMessage : L"";
+    msg.pSender = pControl;
+    msg.dwTimestamp = ::GetTickCount();
+    ::GetCursorPos(&msg.ptMouse);
+    if (m_hWndPaint) ::ScreenToClient(m_hWndPaint, &msg.ptMouse);
+    msg.wParam = wParam;
+    msg.lParam = lParam;
+    EventScope scope(*this);
+    std::vector<INotifyUI*> notifiers = m_notifiers;
+    for (INotifyUI* n : notifiers) {
+        if (std::find(m_notifiers.begin(), m_notifiers.end(), n) != m_notifiers.end()) n->Notify(msg);
+    }
+}
+
+void CPaintManagerUI::SetFocus(CControlUI* pControl) {
+    if (pControl == m_pFocus) return;
+    EventScope scope(*this);
+    if (CControlUI* old = m_pFocus) {
+        m_pFocus = nullptr;
+        TEventUI e;
+        e.Type = UIEvent::KillFocus;
+        e.pSender = old;
+        e.dwTimestamp = ::GetTickCount();
+        old->DoEvent(e);
+        SendNotify(old, DUI_MSGTYPE_KILLFOCUS);
+    }
+    if (pControl && pControl->GetManager() == this && pControl->IsVisible() && pControl->IsEnabled()) {
+        m_pFocus = pControl;
+        TEventUI e;
+        e.Type = UIEvent::SetFocus;
+        e.pSender = pControl;
+        e.dwTimestamp = ::GetTickCount();
+        pControl->DoEvent(e);
+        SendNotify(pControl, DUI_MSGTYPE_SETFOCUS);
+    }
+}
+
+bool CPaintManagerUI::PostTask(std::function<void()> task) {
+    if (!m_hWndPaint) return false;
+    auto* heap = new std::function<void()>(std::move(task));
+    if (::PostMessageW(m_hWndPaint, TaskMessage(), 0, reinterpret_cast<LPARAM>(heap))) return true;
+    delete heap;
+    return false;
+}
+
+void CPaintManagerUI::Invalidate() {
+    if (!m_hWndPaint) return;
+    if (m_bLayered) ScheduleLayeredPaint();
+    else ::InvalidateRect(m_hWndPaint, nullptr, FALSE);
+}
+
+void CPaintManagerUI::Invalidate(const RECT& rc) {
+    if (!m_hWndPaint) return;
+    if (m_bLayered) ScheduleLayeredPaint();
+    else ::InvalidateRect(m_hWndPaint, &rc, FALSE);
+}
+
+void CPaintManagerUI::NeedUpdate() {
+    m_bNeedUpdate = true;
+    Invalidate();
+}
+
+void CPaintManagerUI::ScheduleLayeredPaint() {
+    if (m_bLayeredPaintPending || !m_hWndPaint) return;
+    m_bLayeredPaintPending = ::PostMessageW(m_hWndPaint, LayeredPaintMessage(), 0, 0) != FALSE;
+}
+
+void CPaintManagerUI::SetLayered(bool bLayered) {
+    m_bLayered = bLayered;
+    if (!m_hWndPaint) return;
+    LONG_PTR ex = ::GetWindowLongPtrW(m_hWndPaint, GWL_EXSTYLE);
+    ex = bLayered ? (ex | WS_EX_LAYERED) : (ex & ~LONG_PTR(WS_EX_LAYERED));
+    ::SetWindowLongPtrW(m_hWndPaint, GWL_EXSTYLE, ex);
+    NeedUpdate();
+}
+
+void CPaintManagerUI::SetWindowAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
+    CDuiString name = pstrName ? pstrName : L"", value = pstrValue ? pstrValue : L"";
+    auto is = [&](const wchar_t* n) { return _wcsicmp(name.c_str(), n) == 0; };
+    if (is(L"size")) { SIZE s = ParseSize(value); SetInitSize(s.cx, s.cy); }
+    else if (is(L"sizebox")) SetSizeBox(ParseRect(value));
+    else if (is(L"caption")) SetCaptionRect(ParseRect(value));
+    else if (is(L"mininfo")) { SIZE s = ParseSize(value); SetMinInfo(s.cx, s.cy); }
+    else if (is(L"maxinfo")) { SIZE s = ParseSize(value); SetMaxInfo(s.cx, s.cy); }
+    else if (is(L"bktrans")) SetLayered(ParseBool(value));
+    else if (is(L"layeredimage")) SetLayeredImage(value.c_str());
+    else if (is(L"defaultfontcolor")) SetDefaultTextColor(ParseColor(value).value_or(0xFF000000));
+    else if (is(L"showshadow") || is(L"shadowimage") || is(L"shadowcorner")) {
+        if (!m_shadow) m_shadow = std::make_unique<CShadowUI>(this);
+        if (is(L"showshadow")) m_shadow->ShowShadow(ParseBool(value));
+        else if (is(L"shadowimage")) m_shadow->SetImage(value.c_str());
+        else m_shadow->SetShadowCorner(ParseRect(value));
+    }
+}
+
+void CPaintManagerUI::AddFont(int id, const TFontInfo& font, bool bDefault) {
+    FontEntry& e = m_fonts[id];
+    e.info = font;
+    e.font.reset();
+    if (bDefault || m_iDefaultFont < 0) m_iDefaultFont = id;
+    Invalidate();
+}
+
+const TFontInfo* CPaintManagerUI::GetFontInfo(int id) const {
+    auto it = m_fonts.find(id);
+    if (it == m_fonts.end()) it = m_fonts.find(m_iDefaultFont);
+    return it == m_fonts.end() ? nullptr : &it->second.info;
+}
+
+Gdiplus::Font* CPaintManagerUI::GetFont(int id) {
+    EnsureGdiplus();
+    auto it = m_fonts.find(id);
+    if (it == m_fonts.end()) it = m_fonts.find(m_iDefaultFont);
+    FontEntry& e = it == m_fonts.end() ? m_fallbackFont : it->second;
+    if (!e.font) {
+        LOGFONTW lf{};
+        lf.lfHeight = -e.info.iSize;
+        lf.lfWeight = e.info.bBold ? FW_BOLD : FW_NORMAL;
+        lf.lfUnderline = e.info.bUnderline;
+        lf.lfItalic = e.info.bItalic;
+        lf.lfCharSet = DEFAULT_CHARSET;
+        lf.lfQuality = ANTIALIASED_QUALITY;
+        wcsncpy(lf.lfFaceName, e.info.sFontName.c_str(), LF_FACESIZE - 1);
+        HDC dc = ::GetDC(nullptr);
+        e.font = std::make_unique<Gdiplus::Font>(dc, &lf);
+        ::ReleaseDC(nullptr, dc);
+        if (e.font->GetLastStatus() != Gdiplus::Ok || e.info.sFontName.empty()) {
+            INT style = (e.info.bBold ? Gdiplus::FontStyleBold : 0) | (e.info.bUnderline ? Gdiplus::FontStyleUnderline : 0) |
+                        (e.info.bItalic ? Gdiplus::FontStyleItalic : 0);
+            e.font = std::make_unique<Gdiplus::Font>(Gdiplus::FontFamily::GenericSansSerif(), Gdiplus::REAL(e.info.iSize),
+                                                     style, Gdiplus::UnitPixel);
+        }
+    }
+    return e.font.get();
+}
+
+Gdiplus::Bitmap* CPaintManagerUI::GetImage(const CDuiString& name) {
+    return m_skin ? m_skin->GetImage(name) : nullptr;
+}
+
+void CPaintManagerUI::Render(void* bits, int width, int height) {
+    EnsureGdiplus();
+    if (m_root && m_bNeedUpdate) {
+        m_bNeedUpdate = false;
+        m_root->SetPos({0, 0, width, height}, false);
+    }
+    Gdiplus::Bitmap canvas(width, height, width * 4, PixelFormat32bppPARGB, static_cast<BYTE*>(bits));
+    Gdiplus::Graphics g(&canvas);
+    g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
+    g.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBilinear);
+    g.Clear(m_bLayered ? Gdiplus::Color(0, 0, 0, 0) : Gdiplus::Color(255, 255, 255, 255));
+    RECT all{0, 0, width, height};
+    if (!m_sLayeredImage.empty()) DrawImageDescription(g, this, all, m_sLayeredImage);
+    if (m_root && m_root->IsVisible()) m_root->DoPaint(g, all);
+}
+
+void CPaintManagerUI::Paint(HDC hdc) {
+    RECT rc;
+    ::GetClientRect(m_hWndPaint, &rc);
+    if (rc.right <= 0 || rc.bottom <= 0) return;
+    DibCanvas canvas(rc.right, rc.bottom);
+    if (!canvas.Ok()) return;
+    Render(canvas.Bits(), rc.right, rc.bottom);
+    ::GdiFlush();
+    ::BitBlt(hdc, 0, 0, rc.right, rc.bottom, canvas.Dc(), 0, 0, SRCCOPY);
+}
+
+void CPaintManagerUI::PaintLayered() {
+    RECT rc;
+    ::GetWindowRect(m_hWndPaint, &rc);
+    SIZE size{rc.right - rc.left, rc.bottom - rc.top};
+    if (size.cx <= 0 || size.cy <= 0) return;
+    DibCanvas canvas(size.cx, size.cy);
+    if (!canvas.Ok()) return;
+    Render(canvas.Bits(), size.cx, size.cy);
+    ::GdiFlush();
+    POINT dst{rc.left, rc.top}, src{0, 0};
+    BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    ::UpdateLayeredWindow(m_hWndPaint, nullptr, &dst, &size, canvas.Dc(), &src, 0, &blend, ULW_ALPHA);
+}
+
+void CPaintManagerUI::SetHot(CControlUI* pControl, POINT pt) {
+    if (pControl == m_pHot) return;
+    TEventUI e;
+    e.ptMouse = pt;
+    e.dwTimestamp = ::GetTickCount();
+    if (CControlUI* old = m_pHot) {
+        m_pHot = nullptr;
+        e.Type = UIEvent::MouseLeave;
+        e.pSender = old;
+        old->DoEvent(e);
+    }
+    m_pHot = pControl;
+    if (pControl) {
+        e.Type = UIEvent::MouseEnter;
+        e.pSender = pControl;
+        pControl->DoEvent(e);
+    }
+}
+
+bool CPaintManagerUI::TranslateAccelerator(LPMSG pMsg) {
+    std::vector<ITranslateAccelerator*> list = m_translators;
+    for (ITranslateAccelerator* t : list) {
+        if (t->TranslateAccelerator(pMsg) == S_OK) return true;
+    }
+    return false;
+}
+
+bool CPaintManagerUI::PreMessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lRes) {
+    std::vector<IMessageFilterUI*> list = m_preFilters;
+    for (IMessageFilterUI* f : list) {
+        bool handled = false;
+        LRESULT r = f->MessageHandler(uMsg, wParam, lParam, handled);
+        if (handled) {
+            lRes = r;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lRes) {
+    if (!m_hWndPaint) return false;
+    if (uMsg == TaskMessage()) {
+        std::unique_ptr<std::function<void()>> task(reinterpret_cast<std::function<void()>*>(lParam));
+        EventScope scope(*this);
+        if (task && *task) (*task)();
+        lRes = 0;
+        return true;
+    }
+    if (uMsg == LayeredPaintMessage()) {
+        m_bLayeredPaintPending = false;
+        if (m_bLayered) PaintLayered();
+        lRes = 0;
+        return true;
+    }
+    {
+        std::vector<IMessageFilterUI*> list = m_filters;
+        for (IMessageFilterUI* f : list) {
+            bool handled = false;
+            LRESULT r = f->MessageHandler(uMsg, wParam, lParam, handled);
+            if (handled) {
+                lRes = r;
+                return true;
+            }
+        }
+    }
+    if (m_shadow) m_shadow->OnOwnerMessage(uMsg, wParam, lParam);
+
+    switch (uMsg) {
+    case WM_ERASEBKGND:
+        lRes = 1;
+        return true;
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC hdc = ::BeginPaint(m_hWndPaint, &ps);
+        if (m_bLayered) ScheduleLayeredPaint();
+        else Paint(hdc);
+        ::EndPaint(m_hWndPaint, &ps);
+        lRes = 0;
+        return true;
+    }
+    case WM_PRINTCLIENT:
+        Paint(reinterpret_cast<HDC>(wParam));
+        lRes = 0;
+        return true;
+    case WM_SIZE:
+    case WM_SHOWWINDOW:
+        NeedUpdate();
+        return false;
+    case WM_MOUSEMOVE: {
+        if (!m_bMouseTracking) {
+            TRACKMOUSEEVENT tme{sizeof(tme), TME_LEAVE, m_hWndPaint, 0};
+            m_bMouseTracking = ::TrackMouseEvent(&tme) != FALSE;
+        }
+        POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        EventScope scope(*this);
+        SetHot(FindControl(pt), pt);
+        if (m_pPushed) {
+            TEventUI e;
+            e.Type = UIEvent::MouseMove;
+            e.pSender = m_pPushed;
+            e.ptMouse = pt;
+            e.wParam = wParam;
+            e.dwTimestamp = ::GetTickCount();
+            m_pPushed->DoEvent(e);
+        }
+        return false;
+    }
+    case WM_MOUSELEAVE: {
+        m_bMouseTracking = false;
+        EventScope scope(*this);
+        if (!m_pPushed) SetHot(nullptr, POINT{-1, -1});
+        return false;
+    }
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: {
+        POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        CControlUI* pControl = FindControl(pt);
+        if (!pControl) return false;
+        EventScope scope(*this);
+        ::SetCapture(m_hWndPaint);
+        m_pPushed = pControl;
+        SetHot(pControl, pt);
+        TEventUI e;
+        e.Type = UIEvent::ButtonDown;
+        e.pSender = pControl;
+        e.ptMouse = pt;
+        e.wParam = wParam;
+        e.lParam = lParam;
+        e.dwTimestamp = ::GetTickCount();
+        pControl->DoEvent(e);
+        if (m_pPushed == pControl) SetFocus(pControl);
+        lRes = 0;
+        return true;
+    }
+    case WM_LBUTTONUP: {
+        POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        CControlUI* pControl = m_pPushed;
+        m_pPushed = nullptr;
+        if (::GetCapture() == m_hWndPaint) ::ReleaseCapture();
+        if (!pControl) return false;
+        EventScope scope(*this);
+        TEventUI e;
+        e.Type = UIEvent::ButtonUp;
+        e.pSender = pControl;
+        e.ptMouse = pt;
+        e.wParam = wParam;
+        e.lParam = lParam;
+        e.dwTimestamp = ::GetTickCount();
+        pControl->DoEvent(e);
+        lRes = 0;
+        return true;
+    }
+    case WM_CAPTURECHANGED:
+        if (m_pPushed && reinterpret_cast<HWND>(lParam) != m_hWndPaint) {
+            // Capture taken away: the press ends without a click.
+            CControlUI* pControl = m_pPushed;
+            m_pPushed = nullptr;
+            EventScope scope(*this);
+            TEventUI e;
+            e.Type = UIEvent::ButtonUp;
+            e.pSender = pControl;
+            e.ptMouse = POINT{-1, -1};
+            pControl->DoEvent(e);
+        }
+        return false;
+    case WM_SETCURSOR:
+        if (LOWORD(lParam) == HTCLIENT) {
+            ::SetCursor(::LoadCursorW(nullptr, IDC_ARROW));
+            lRes = TRUE;
+            return true;
+        }
+        return false;
+    case WM_DESTROY:
+        ReleaseRoot();
+        return false;
+    case WM_NCDESTROY: {
+        // Tasks still queued for this window would never run: free them.
+        MSG msg;
+        while (::PeekMessageW(&msg, m_hWndPaint, TaskMessage(), TaskMessage(), PM_REMOVE)) {
+            delete reinterpret_cast<std::function<void()>*>(msg.lParam);
+        }
+        m_shadow.reset();
+        RemoveItem(ThreadManagers(), this);
+        m_hWndPaint = nullptr;
+        return false;
+    }
+    default:
+        return false;
+    }
+}
+
+}  // namespace WindowKit
