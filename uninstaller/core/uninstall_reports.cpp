@@ -91,6 +91,9 @@ struct HeaderList {
 
 extern "C" void CleanupTransferLibrary() { curl_global_cleanup(); }
 
+// The services' answers are not used; without a handler the library would copy them to stdout.
+extern "C" size_t DiscardResponse(char*, size_t size, size_t count, void*) { return size * count; }
+
 }  // namespace
 
 bool PostJson(const std::string& body, const std::string& address) {
@@ -124,6 +127,7 @@ bool PostJson(const std::string& body, const std::string& address) {
   curl_easy_setopt(curl.handle, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
   curl_easy_setopt(curl.handle, CURLOPT_TIMEOUT, kTransferTimeoutSeconds);
   curl_easy_setopt(curl.handle, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl.handle, CURLOPT_WRITEFUNCTION, DiscardResponse);
 
   const CURLcode result = curl_easy_perform(curl.handle);
   if (result != CURLE_OK) {
