@@ -162,6 +162,11 @@ void CControlUI::DoPaint(Gdiplus::Graphics& g, const RECT& rcPaint) {
     PaintBkColor(g);
     PaintBkImage(g);
     PaintStatusImage(g);
+    g.Restore(state);
+    // Text may reach past a control lower than its font, as GDI text does; it stays inside the
+    // area the parent paints.
+    state = g.Save();
+    g.SetClip(ToGdiRect(rcPaint), Gdiplus::CombineModeIntersect);
     PaintText(g);
     g.Restore(state);
 }

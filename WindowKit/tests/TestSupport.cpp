@@ -1,0 +1,142 @@
+#include "TestSupport.h"
+
+#include <gdiplus.h>
+
+#include <chrono>
+#include <thread>
+
+namespace wktest {
+
+bool SkinWindow::Open(HWND owner, DWORD style) {
+    if (!Create(owner, L"WindowKit test", style, 0, 0, 0, 0, 0)) return false;
+    CenterWindow();
+    Pump(150);
+    return true;
+}
+
+void SkinWindow::CloseNow() {
+    if (::IsWindow(m_hWnd)) ::DestroyWindow(m_hWnd);
+    Pump(50);
+}
+
+LRESULT SkinWindow::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    if (uMsg == WM_NCLBUTTONDBLCLK) {
+        messages.push_back(uMsg);
+        return 0;  // the programs' windows swallow it: no maximising
+    }
+    if (uMsg == UIMSG_TRACK_MODAL_BOX) messages.push_back(uMsg);
+    return WindowImplBase::HandleMessage(uMsg, wParam, lParam);
+}
+
+void SkinWindow::Notify(TNotifyUI& msg) {
+    auto* option = dynamic_cast<COptionUI*>(msg.pSender);
+    notifications.push_back({msg.sType, msg.pSender ? msg.pSender->GetName() : L"", option && option->IsSelected()});
+    WindowImplBase::Notify(msg);
+}
+
+CControlUI* SkinWindow::CreateControl(LPCTSTR pstrClass) {
+    lastCreateControlClass = pstrClass;
+    if (_wcsicmp(pstrClass, L"IeBrowser") == 0) return new CWebBrowserUI;
+    return nullptr;
+}
+
+void Pump(int milliseconds) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    do {
+        MSG msg;
+        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) {
+                ::PostQuitMessage(int(msg.wParam));
+                return;
+            }
+            if (!CPaintManagerUI::TranslateMessage(&msg)) {
+                ::TranslateMessage(&msg);
+                ::DispatchMessageW(&msg);
+            }
+        }
+        ::Sleep(5);
+    } while (std::chrono::steady_clock::now() < end);
+}
+
+void PostClick(HWND hwnd, int x, int y) {
+    ::PostMessageW(hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
+    ::PostMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    Pump(30);
+    ::PostMessageW(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+    Pump(30);
+}
+
+INPUT MouseAt(int x, int y, DWORD flags) {
+    INPUT in{};
+    in.type = INPUT_MOUSE;
+    in.mi.dx = LONG((x * 65535.0) / (::GetSystemMetrics(SM_CXSCREEN) - 1));
+    in.mi.dy = LONG((y * 65535.0) / (::GetSystemMetrics(SM_CYSCREEN) - 1));
+    in.mi.dwFlags = flags | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE;
+    return in;
+}
+
+void RealMouse(const std::vector<INPUT>& steps, int pumpMs) {
+    std::thread feeder([steps] {
+        for (INPUT in : steps) {
+            ::SendInput(1, &in, sizeof(INPUT));
+            ::Sleep(40);
+        }
+    });
+    Pump(pumpMs);
+    feeder.join();
+    Pump(100);
+}
+
+LRESULT HitTest(HWND hwnd, int clientX, int clientY) {
+    POINT pt{clientX, clientY};
+    ::ClientToScreen(hwnd, &pt);
+    return ::SendMessageW(hwnd, WM_NCHITTEST, 0, MAKELPARAM(pt.x, pt.y));
+}
+
+namespace {
+bool PngEncoder(CLSID* clsid) {
+    UINT count = 0, size = 0;
+    if (Gdiplus::GetImageEncodersSize(&count, &size) != Gdiplus::Ok || size == 0) return false;
+    std::vector<BYTE> buffer(size);
+    auto* codecs = reinterpret_cast<Gdiplus::ImageCodecInfo*>(buffer.data());
+    if (Gdiplus::GetImageEncoders(count, size, codecs) != Gdiplus::Ok) return false;
+    for (UINT i = 0; i < count; ++i) {
+        if (wcscmp(codecs[i].MimeType, L"image/png") == 0) {
+            *clsid = codecs[i].Clsid;
+            return true;
+        }
+    }
+    return false;
+}
+}  // namespace
+
+bool SaveScreenshot(HWND hwnd, const std::wstring& name, int margin) {
+    wchar_t dir[MAX_PATH] = {};
+    if (!::GetEnvironmentVariableW(L"TOLK_SCREENSHOT_DIR", dir, MAX_PATH)) return false;
+    ::CreateDirectoryW(dir, nullptr);
+    Pump(200);
+    RECT rc;
+    ::GetWindowRect(hwnd, &rc);
+    ::InflateRect(&rc, margin, margin);
+    const int w = rc.right - rc.left, h = rc.bottom - rc.top;
+    HDC screen = ::GetDC(nullptr);
+    HDC mem = ::CreateCompatibleDC(screen);
+    HBITMAP bmp = ::CreateCompatibleBitmap(screen, w, h);
+    HGDIOBJ old = ::SelectObject(mem, bmp);
+    ::BitBlt(mem, 0, 0, w, h, screen, rc.left, rc.top, SRCCOPY | CAPTUREBLT);
+    ::SelectObject(mem, old);
+    bool ok = false;
+    EnsureGdiplus();
+    {
+        Gdiplus::Bitmap image(bmp, nullptr);
+        CLSID png;
+        std::wstring path = std::wstring(dir) + L"\\" + name + L".png";
+        ok = PngEncoder(&png) && image.Save(path.c_str(), &png, nullptr) == Gdiplus::Ok;
+    }
+    ::DeleteObject(bmp);
+    ::DeleteDC(mem);
+    ::ReleaseDC(nullptr, screen);
+    return ok;
+}
+
+}  // namespace wktest
