@@ -91,7 +91,8 @@ const char kLayeredPlatform[] =
     "  </template>\n"
     "  <ch_12abc><platform><pcdn_root_url>http://channel</pcdn_root_url></platform></ch_12abc>\n"
     "  <rulo><platform><pcdn_root_url>http://platform</pcdn_root_url><p2p_open>1</p2p_open></platform>"
-    "<micro><name>  spaced  value </name><update_url></update_url></micro></rulo>\n"
+    "<micro><name>  spaced  value </name><update_url></update_url>"
+    "<exe_arguments><!-- c -->x</exe_arguments><install_dir><b>y</b></install_dir></micro></rulo>\n"
     "  <livetest><platform><locale>other platform</locale></platform></livetest>\n"
     "</config>\n";
 
@@ -113,7 +114,10 @@ TEST(PlatformConfig, AppliesMatchingProfilesInDocumentOrderWithKnownKeysOnly) {
   EXPECT_EQ(config.Setting("battle", "check_level"), "5");
   EXPECT_EQ(config.Setting("micro", "check_level"), "3");
   EXPECT_EQ(config.Setting("micro", "name"), "  spaced  value ");
-  EXPECT_EQ(config.Setting("micro", "update_url"), "");  // empty element: default stays
+  // An element without text first (empty, comment, element) keeps the default.
+  EXPECT_EQ(config.Setting("micro", "update_url"), "");
+  EXPECT_EQ(config.Setting("micro", "exe_arguments"), "");
+  EXPECT_EQ(config.Setting("micro", "install_dir"), "");
   EXPECT_EQ(config.Setting("launcher", "disable_checksum"), "0");
 }
 

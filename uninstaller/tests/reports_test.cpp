@@ -139,8 +139,12 @@ TEST(PostJson, FailuresGoToTheErrorStreamAndReturn) {
   const std::string closed = "http://127.0.0.1:" + std::to_string(LoopbackServer::ClosedPort()) + "/x";
   for (const std::string& address : {closed, std::string("/api/uninstallFeedback/save")}) {
     testing::internal::CaptureStderr();
-    const bool sent = uninst::PostJson("{}", address);
+    auto post = std::async(std::launch::async, [&] { return uninst::PostJson("{}", address); });
+    const bool returned =
+        post.wait_for(std::chrono::seconds(uninst::kTransferTimeoutSeconds * 5)) == std::future_status::ready;
+    const bool sent = returned && post.get();
     const std::string diagnostics = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(returned) << address;
     EXPECT_FALSE(sent) << address;
     EXPECT_NE(diagnostics.find("\nlibcurl: ("), std::string::npos) << diagnostics;
   }
