@@ -15,14 +15,6 @@
 
 namespace uninst {
 
-std::string PrintCompact(const cJSON* item) {
-  char* text = cJSON_PrintUnformatted(item);
-  if (!text) return std::string();
-  std::string out(text);
-  cJSON_free(text);
-  return out;
-}
-
 namespace {
 
 std::mutex g_cacheMutex;
