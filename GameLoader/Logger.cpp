@@ -49,6 +49,24 @@ const char* FilePart(const char* sourceFile)
     return sourceFile;
 }
 
+// Appends one line (ended by a carriage return and a line feed, as a text-mode stream writes it).
+// Another process may be appending to the same file: a lock on one byte far beyond the end makes
+// the seek to the end and the write one step for every writer that does the same, while readers
+// and other openers are never kept out.
+void AppendLine(HANDLE file, const std::string& text)
+{
+    const std::string record = text + "\r\n";
+    OVERLAPPED lockPlace = {};
+    lockPlace.OffsetHigh = 0x7FFFFFFF;
+    const bool locked = LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &lockPlace) != FALSE;
+    LARGE_INTEGER start = {};
+    SetFilePointerEx(file, start, nullptr, FILE_END);
+    DWORD written = 0;
+    WriteFile(file, record.data(), static_cast<DWORD>(record.size()), &written, nullptr);
+    if (locked)
+        UnlockFileEx(file, 0, 1, 0, &lockPlace);
+}
+
 }  // namespace
 
 LogTarget ChooseLogTarget(const std::string& folder,
@@ -189,12 +207,10 @@ void Logger::open(const std::string& baseName, unsigned sinks)
             local = *converted;
         m_fileName = DailyLogFileName(baseName, local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
     }
-    // Append-only access makes every write land whole at the end of the file, even while other
-    // loader processes of the same day write to it too; nobody is locked out.
+    // Shared for reading and writing: several loader processes of one day append to this file.
     if ((sinks & LogSinkFile) && !m_file) {
-        HANDLE file = CreateFileA(m_fileName.c_str(), FILE_APPEND_DATA,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE file = CreateFileA(m_fileName.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE)
             m_file.reset(file);
     }
@@ -220,12 +236,8 @@ void Logger::write(unsigned level, const char* sourceFile, int line, const char*
     const std::string text = FormatLogLine(now, sourceFile, line, function, message);
 
     std::lock_guard<std::mutex> lock(m_writeLock);
-    if ((m_sinks & LogSinkFile) && level <= m_fileThreshold && m_file) {
-        // Lines end with a carriage return and a line feed, as a text-mode stream writes them.
-        const std::string record = text + "\r\n";
-        DWORD written = 0;
-        WriteFile(m_file.get(), record.data(), static_cast<DWORD>(record.size()), &written, nullptr);
-    }
+    if ((m_sinks & LogSinkFile) && level <= m_fileThreshold && m_file)
+        AppendLine(m_file.get(), text);
     if ((m_sinks & LogSinkStdErr) && level <= m_stdErrThreshold) {
         std::fputs(text.c_str(), stderr);
         std::fputc('\n', stderr);

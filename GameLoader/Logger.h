@@ -87,7 +87,7 @@ private:
     bool m_enabled = false;
     std::string m_fileName;
     unsigned m_sinks = 0;
-    UniqueHandle m_file;  // opened for appending only, shared with other processes
+    UniqueHandle m_file;  // the day's file, shared with other loader processes
     unsigned m_fileThreshold = 0;
     unsigned m_stdErrThreshold = 0;
     unsigned m_debuggerThreshold = 0;

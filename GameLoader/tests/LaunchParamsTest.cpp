@@ -141,3 +141,11 @@ TEST(ParseCmdJson, StoresTheClientWindowInTheSettingsFile)
     ASSERT_TRUE(ReadSetting(L"ldwindowid", settings, stored));
     EXPECT_EQ(stored, L"668");
 }
+
+TEST(MakeLaunchText, LooksAtTheProgramPathToo)
+{
+    EXPECT_EQ(MakeLaunchText({L"D:\\--source=odd\\tolk_main.exe", L"--winid=1", L"--token=t"}),
+              L"{\"source\":\"odd\\\\tolk_main.exe\",\"token\":\"t\",\"winid\":\"1\"}\n");
+    EXPECT_EQ(MakeLaunchText({L"D:\\--source=odd\\tolk_main.exe", L"--winid=1"}), L"--winid=1");
+    EXPECT_EQ(MakeLaunchText({}), L"null\n");
+}

@@ -262,3 +262,14 @@ TEST(LoggerFile, PrepareLogFolderMakesTheFoldersUnderLocalAppData)
     if (!dockExisted)
         RemoveDirectoryW(dock.c_str());
 }
+
+TEST(LoggerTarget, ConsoleUserDocumentsFolderIsAFolderOrNothing)
+{
+    const std::string documents = ConsoleUserDocumentsFolder();
+    if (documents.empty())
+        return;
+    EXPECT_EQ(documents.back(), '\\');
+    const DWORD attributes = GetFileAttributesA(documents.substr(0, documents.size() - 1).c_str());
+    ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES) << documents;
+    EXPECT_TRUE(attributes & FILE_ATTRIBUTE_DIRECTORY) << documents;
+}
