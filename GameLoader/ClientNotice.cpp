@@ -11,6 +11,8 @@ ClientNoticeRecord MakeClientNotice()
 
 void SendClientNotice(HWND clientWindow)
 {
+    if (!IsWindow(clientWindow))
+        return;
     ClientNoticeRecord record = MakeClientNotice();
     COPYDATASTRUCT data = {};
     data.dwData = kClientNoticeDataId;

@@ -18,4 +18,6 @@ constexpr ULONG_PTR kClientNoticeDataId = 1;
 ClientNoticeRecord MakeClientNotice();
 
 // Sends the notice synchronously (SendMessageW, wParam 0); returns once the client has handled it.
+// The handle comes from the command line or the settings file, so it is used only when it names
+// a window: never as a broadcast to every window.
 void SendClientNotice(HWND clientWindow);

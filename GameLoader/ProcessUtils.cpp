@@ -9,19 +9,23 @@ namespace {
 
 bool EnableDebugPrivilege(DWORD processId)
 {
+    DWORD error = ERROR_SUCCESS;
     HANDLE rawToken = nullptr;
-    if (OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &rawToken)) {
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &rawToken)) {
+        error = GetLastError();
+    } else {
         UniqueHandle token(rawToken);
         TOKEN_PRIVILEGES privileges = {};
         privileges.PrivilegeCount = 1;
         privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
+        // Success counts even when the account does not hold the privilege.
         if (LookupPrivilegeValueW(nullptr, L"SeDebugPrivilege", &privileges.Privileges[0].Luid) &&
             AdjustTokenPrivileges(token.get(), FALSE, &privileges, sizeof privileges, nullptr, nullptr)) {
             LOADER_LOG(0, "KillProcess", L"EnableDebugPrivilege " << processId << L" true");
             return true;
         }
+        error = GetLastError();
     }
-    const DWORD error = GetLastError();
     LOADER_LOG(0, "KillProcess", L"EnableDebugPrivilege " << processId << L" falsed code:" << error);
     return false;
 }

@@ -112,6 +112,8 @@ TEST_F(PlatformClient, NothingIsSentWithoutLoginSourceOrWindow)
         {"<settings><ldwindowid>@</ldwindowid></settings>"},
         {"<settings><loginsource></loginsource><ldwindowid>@</ldwindowid></settings>"},
         {"<settings><loginsource>LD</loginsource></settings>"},
+        {"<settings><loginsource>LD</loginsource><ldwindowid>65535</ldwindowid></settings>"},  // broadcast
+        {"<settings><loginsource>LD</loginsource><ldwindowid>x</ldwindowid></settings>"},
         {"not xml"},
     };
     const std::wstring wideWindow = WindowText();
