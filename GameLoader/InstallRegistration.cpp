@@ -87,3 +87,14 @@ bool WriteUninstallEntry(const std::wstring& gameId, const std::vector<RegistryT
                               reinterpret_cast<const BYTE*>(value.data.c_str()), bytes) == ERROR_SUCCESS;
     });
 }
+
+void RegisterInstallation(const std::wstring& gameDir, const std::wstring& gameId,
+                          const std::wstring& source, const std::wstring& desktopDir,
+                          const std::wstring& displayName)
+{
+    const std::wstring shortcut = DesktopShortcutPath(desktopDir, displayName);
+    DeleteDesktopShortcut(shortcut);
+    DeleteUninstallKey(gameId);
+    CreateDesktopShortcut(source, shortcut, LoaderPathInGameDir(gameDir, gameId));
+    WriteUninstallEntry(gameId, UninstallEntryValues(gameDir, gameId, displayName));
+}

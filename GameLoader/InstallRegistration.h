@@ -45,3 +45,10 @@ bool WriteValuesInOrder(const std::vector<RegistryTextValue>& values,
 // Creates the game's per-user uninstall entry and writes `values` into it as REG_SZ, each stored
 // without its terminating zero. False when the key cannot be made or a value fails.
 bool WriteUninstallEntry(const std::wstring& gameId, const std::vector<RegistryTextValue>& values);
+
+// The whole registration after the game files have been released: the old desktop shortcut and
+// uninstall entry go, a new shortcut is made (not for the login source "LD") and the entry is
+// written again. Failures are not reported; COM must be initialised for the shortcut.
+void RegisterInstallation(const std::wstring& gameDir, const std::wstring& gameId,
+                          const std::wstring& source, const std::wstring& desktopDir,
+                          const std::wstring& displayName);

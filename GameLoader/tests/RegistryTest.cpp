@@ -8,6 +8,7 @@
 #include "PageAddress.h"
 #include "ShellFolders.h"
 #include "TestSupport.h"
+#include "Win32Handles.h"
 
 namespace {
 
@@ -186,4 +187,26 @@ TEST(GamePath, FallsBackToTheLoadersOwnFolder)
     EXPECT_EQ(ComposeGamePath(L"", L"C:\\Loader", L"tolk"), L"C:\\Loader\\tolk.exe");
     const std::wstring unregistered = UniqueName(L"tolktest");
     EXPECT_EQ(BuildGamePath(unregistered), GetModuleDirectory() + L"\\" + unregistered + L".exe");
+}
+
+TEST_F(UninstallEntry, RegistrationReplacesTheEntryAndTheShortcut)
+{
+    ComApartment com;
+    ASSERT_TRUE(com.ok());
+    TempDir desktop;
+    TempDir gameDir;
+    const std::wstring shortcut = DesktopShortcutPath(desktop.path(), DisplayName());
+    for (const wchar_t* source : {L"", L"LD"}) {
+        Put(L"FileParam", L"fp");
+        WriteFileBytes(shortcut, "old shortcut");
+        RegisterInstallation(gameDir.path(), gameId, source, desktop.path(), DisplayName());
+        EXPECT_FALSE(Get(L"FileParam").found) << source;
+        EXPECT_EQ(Get(L"DisplayIcon").text.c_str(), LoaderPathInGameDir(gameDir.path(), gameId)) << source;
+        EXPECT_EQ(GetRegisteredGameDir(gameId), gameDir.path() + L"\\") << source;
+        const bool made = std::wstring(source) != L"LD";
+        EXPECT_EQ(FileExists(shortcut), made) << source;
+        if (made) {
+            EXPECT_NE(ReadFileBytes(shortcut), "old shortcut");
+        }
+    }
 }
