@@ -5,12 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 ./build.sh
-TOLK_ROOT=$(pwd)
-BUILD_DIR=$(realpath -m "${BUILD_DIR:-build}")
-export TOLK_ROOT BUILD_DIR
 . tools/wine-session.sh
-wine_session_start
-trap wine_session_stop EXIT
+wine_session_begin
 
 demo=$BUILD_DIR/demo/game
 rm -rf "$BUILD_DIR/demo"

@@ -3,11 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 ./build.sh
-TOLK_ROOT=$(pwd)
-BUILD_DIR=$(realpath -m "${BUILD_DIR:-build}")
-export TOLK_ROOT BUILD_DIR
 . tools/wine-session.sh
+wine_session_begin
 mkdir -p "$BUILD_DIR/screenshots"
-wine_session_start
-trap wine_session_stop EXIT
 ctest --test-dir "$BUILD_DIR" --output-on-failure --timeout 300 "$@"

@@ -6,12 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./build.sh >/dev/null
-TOLK_ROOT=$(pwd)
-BUILD_DIR=$(realpath -m "${BUILD_DIR:-build}")
-export TOLK_ROOT BUILD_DIR
 . tools/wine-session.sh
-wine_session_start
-trap wine_session_stop EXIT
+wine_session_begin
 
 runs=${RUNS:-30}
 game=$BUILD_DIR/bench/game

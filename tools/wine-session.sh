@@ -1,6 +1,6 @@
 # Sourced by build.sh, test.sh and run.sh: one private Wine prefix per build tree, one Xvfb display
 # and one persistent wineserver for a whole run, all stopped again at the end.
-# Needs BUILD_DIR (absolute) set by the caller.
+# Callers source it from the repository root and call wine_session_begin.
 
 wine_env() {
   export WINEPREFIX="$BUILD_DIR/wineprefix"
@@ -59,4 +59,14 @@ wine_session_stop() {
   wineserver -k 2>/dev/null || true
   wineserver -w 2>/dev/null || true
   if [ -n "${TOLK_XVFB_PID:-}" ]; then kill "$TOLK_XVFB_PID" 2>/dev/null || true; wait "$TOLK_XVFB_PID" 2>/dev/null || true; fi
+}
+
+# From the repository root: names the build tree, starts the session and stops it when the
+# calling script ends.
+wine_session_begin() {
+  TOLK_ROOT=$(pwd)
+  BUILD_DIR=$(realpath -m "${BUILD_DIR:-build}")
+  export TOLK_ROOT BUILD_DIR
+  wine_session_start
+  trap wine_session_stop EXIT
 }
