@@ -229,7 +229,8 @@ def uninstall_images():
     save(glow(button_face((235, 66), "我再想想", ACCENT_HOT, ACCENT, (255, 255, 255), 6, 22, None, 8), ACCENT_HOT),
          UNINST, "cancel_uninstall_hover.png")
     save(check_mark(), UNINST, "check.png")
-    save(bar((20, 13), (255, 190, 90), ACCENT, 3), UNINST, "bar.png")
+    # No rounded ends: the layouts stretch it whole, without corners.
+    save(vgradient((20, 13), (255, 190, 90), ACCENT), UNINST, "bar.png")
 
     img, d = wizard_page()
     text(d, (82, 150), "正在卸载雾岭行动2，请稍候……", 28, (255, 255, 255))

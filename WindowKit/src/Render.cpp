@@ -52,8 +52,26 @@ bool DrawImageDescription(Gdiplus::Graphics& g, CPaintManagerUI* pManager, const
             LONG sw = sx[col + 1] - sx[col], sh = sy[row + 1] - sy[row];
             LONG dw = dx[col + 1] - dx[col], dh = dy[row + 1] - dy[row];
             if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) continue;
-            g.DrawImage(image, Gdiplus::Rect(dx[col], dy[row], dw, dh), sx[col], sy[row], sw, sh, Gdiplus::UnitPixel,
-                        &attrs);
+            if (sw == iw && sh == ih) {
+                g.DrawImage(image, Gdiplus::Rect(dx[col], dy[row], dw, dh), 0, 0, sw, sh, Gdiplus::UnitPixel, &attrs);
+                continue;
+            }
+            // A part of the image is copied out first: stretching it in place lets the filter
+            // reach the pixels beside it (Wine's GDI+ does), smearing them over the stretch.
+            std::unique_ptr<Gdiplus::Bitmap> slice(image->Clone(Gdiplus::Rect(sx[col], sy[row], sw, sh), PixelFormat32bppPARGB));
+            if (!slice || slice->GetLastStatus() != Gdiplus::Ok) continue;
+            // Slices are edges and middles of one colour along the stretch: the nearest pixel
+            // keeps their borders exact where filtering would fade them out.
+            // Wine's GDI+ leaves the first column (row) of a stretch empty: the stretch starts one
+            // pixel early, outside a clip of the real place.
+            Gdiplus::Rect place(dx[col], dy[row], dw, dh), target = place;
+            if (dw != sw) { target.X -= 1; target.Width += 2; }
+            if (dh != sh) { target.Y -= 1; target.Height += 2; }
+            Gdiplus::GraphicsState state = g.Save();
+            g.SetClip(place, Gdiplus::CombineModeIntersect);
+            g.SetInterpolationMode(Gdiplus::InterpolationModeNearestNeighbor);
+            g.DrawImage(slice.get(), target, 0, 0, sw, sh, Gdiplus::UnitPixel, d.fade < 255 ? &attrs : nullptr);
+            g.Restore(state);
         }
     }
     return true;

@@ -325,7 +325,6 @@ void CPaintManagerUI::Render(void* bits, int width, int height) {
     }
     Gdiplus::Bitmap canvas(width, height, width * 4, PixelFormat32bppPARGB, static_cast<BYTE*>(bits));
     Gdiplus::Graphics g(&canvas);
-    g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
     g.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBilinear);
     g.Clear(m_bLayered ? Gdiplus::Color(0, 0, 0, 0) : Gdiplus::Color(255, 255, 255, 255));
     RECT all{0, 0, width, height};
