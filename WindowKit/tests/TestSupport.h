@@ -34,6 +34,7 @@ public:
     }
 
     std::vector<Received> notifications;
+    std::vector<std::wstring> clicks;  // reached OnClick through the notification map
     std::vector<UINT> messages;  // selected messages seen by HandleMessage
     bool initialised = false;
     std::wstring lastCreateControlClass;
@@ -41,6 +42,7 @@ public:
     LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) override;
     void Notify(TNotifyUI& msg) override;
     void InitWindow() override { initialised = true; }
+    void OnClick(TNotifyUI& msg) override { clicks.push_back(msg.pSender ? msg.pSender->GetName() : L""); }
     CControlUI* CreateControl(LPCTSTR pstrClass) override;
 
 protected:
