@@ -1,0 +1,288 @@
+// The Internet Explorer control inside a skinned window: creation, host answers, events reaching
+// a handler, and a page script calling window.external through a JScript engine.
+#include <gtest/gtest.h>
+
+#include <activscp.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+
+using namespace wktest;
+
+namespace {
+
+const CLSID kClsidJScript = {0xf414c260, 0x6ac0, 0x11cf, {0xb6, 0xd1, 0x00, 0xaa, 0x00, 0xbb, 0xbb, 0x58}};
+const IID kIidActiveScript = {0xbb1a2ae1, 0xa4f9, 0x11cf, {0x8f, 0x20, 0x00, 0x80, 0x5f, 0x2c, 0xd0, 0x64}};
+const IID kIidActiveScriptParse32 = {0xbb1a2ae2, 0xa4f9, 0x11cf, {0x8f, 0x20, 0x00, 0x80, 0x5f, 0x2c, 0xd0, 0x64}};
+const IID kIidActiveScriptSite = {0xdb01a1e3, 0xa42b, 0x11cf, {0x8f, 0x20, 0x00, 0x80, 0x5f, 0x2c, 0xd0, 0x64}};
+const GUID kCgidDocHostCommandHandler = {0xf38bc242, 0xb950, 0x11d1, {0x89, 0x18, 0x00, 0xc0, 0x4f, 0xc2, 0xc8, 0x36}};
+constexpr DISPID kBridgeId = 1000;
+
+// Extends the toolkit's browser the way the loader's bridge does: one script-callable name.
+class BridgeBrowser : public CWebBrowserUI {
+public:
+    std::vector<std::wstring> calls;
+
+    STDMETHOD(GetIDsOfNames)(REFIID riid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids) override {
+        if (count >= 1 && names && wcscmp(names[0], L"g_callCppFunc") == 0) {
+            ids[0] = kBridgeId;
+            return S_OK;
+        }
+        return CWebBrowserUI::GetIDsOfNames(riid, names, count, lcid, ids);
+    }
+    STDMETHOD(Invoke)(DISPID id, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
+                      EXCEPINFO* excep, UINT* argErr) override {
+        if (id == kBridgeId && params && params->cArgs == 1) {
+            VARIANT v;
+            ::VariantInit(&v);
+            ::VariantCopy(&v, &params->rgvarg[0]);
+            if (v.vt != VT_BSTR) ::VariantChangeType(&v, &v, 0, VT_BSTR);
+            calls.push_back(v.vt == VT_BSTR && v.bstrVal ? v.bstrVal : L"");
+            ::VariantClear(&v);
+        }
+        return CWebBrowserUI::Invoke(id, riid, lcid, flags, params, result, excep, argErr);
+    }
+};
+
+class BrowserWindow : public SkinWindow {
+public:
+    BrowserWindow() : SkinWindow(L"GameLoader.xml", kLoaderSkin) {}
+    CControlUI* CreateControl(LPCTSTR pstrClass) override {
+        return _wcsicmp(pstrClass, L"IeBrowser") == 0 ? new BridgeBrowser : nullptr;
+    }
+};
+
+class RecordingHandler : public CWebBrowserEventHandler {
+public:
+    std::vector<VARTYPE> statusTypes;
+    std::vector<LONG> statusCodes;
+    std::vector<std::wstring> urls;
+    void NavigateError(IDispatch*, VARIANT* url, VARIANT*, VARIANT* status, VARIANT_BOOL*) override {
+        statusTypes.push_back(status ? status->vt : VARTYPE(VT_EMPTY));
+        statusCodes.push_back(status && status->vt == VT_I4 ? status->lVal : 0);
+        urls.push_back(url && url->vt == VT_BSTR && url->bstrVal ? url->bstrVal : L"");
+    }
+};
+
+// The page's global "window" object, as far as a script needs it here: its "external".
+class PageWindow : public IDispatch {
+public:
+    explicit PageWindow(IDispatch* external) : m_external(external) {}
+    STDMETHOD(QueryInterface)(REFIID riid, void** ppv) override {
+        if (riid == IID_IUnknown || riid == IID_IDispatch) {
+            *ppv = static_cast<IDispatch*>(this);
+            return S_OK;
+        }
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    STDMETHOD_(ULONG, AddRef)() override { return 2; }
+    STDMETHOD_(ULONG, Release)() override { return 1; }
+    STDMETHOD(GetTypeInfoCount)(UINT* n) override { *n = 0; return S_OK; }
+    STDMETHOD(GetTypeInfo)(UINT, LCID, ITypeInfo** ti) override { *ti = nullptr; return E_NOTIMPL; }
+    STDMETHOD(GetIDsOfNames)(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
+        if (count >= 1 && wcscmp(names[0], L"external") == 0) {
+            ids[0] = 1;
+            return S_OK;
+        }
+        return DISP_E_UNKNOWNNAME;
+    }
+    STDMETHOD(Invoke)(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS*, VARIANT* result, EXCEPINFO*, UINT*) override {
+        if (id != 1 || !(flags & DISPATCH_PROPERTYGET) || !result) return DISP_E_MEMBERNOTFOUND;
+        result->vt = VT_DISPATCH;
+        result->pdispVal = m_external;
+        m_external->AddRef();
+        return S_OK;
+    }
+
+private:
+    IDispatch* m_external;
+};
+
+class ScriptSite : public IActiveScriptSite {
+public:
+    explicit ScriptSite(IDispatch* window) : m_window(window) {}
+    std::vector<std::wstring> errors;
+    STDMETHOD(QueryInterface)(REFIID riid, void** ppv) override {
+        if (riid == IID_IUnknown || riid == kIidActiveScriptSite) {
+            *ppv = static_cast<IActiveScriptSite*>(this);
+            return S_OK;
+        }
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    STDMETHOD_(ULONG, AddRef)() override { return 2; }
+    STDMETHOD_(ULONG, Release)() override { return 1; }
+    STDMETHOD(GetLCID)(LCID*) override { return E_NOTIMPL; }
+    STDMETHOD(GetItemInfo)(LPCOLESTR name, DWORD mask, IUnknown** unk, ITypeInfo** ti) override {
+        if (wcscmp(name, L"window") != 0) return TYPE_E_ELEMENTNOTFOUND;
+        if ((mask & SCRIPTINFO_IUNKNOWN) && unk) {
+            *unk = m_window;
+            m_window->AddRef();
+        }
+        if ((mask & SCRIPTINFO_ITYPEINFO) && ti) *ti = nullptr;
+        return S_OK;
+    }
+    STDMETHOD(GetDocVersionString)(BSTR*) override { return E_NOTIMPL; }
+    STDMETHOD(OnScriptTerminate)(const VARIANT*, const EXCEPINFO*) override { return S_OK; }
+    STDMETHOD(OnStateChange)(SCRIPTSTATE) override { return S_OK; }
+    STDMETHOD(OnScriptError)(IActiveScriptError* error) override {
+        EXCEPINFO info{};
+        error->GetExceptionInfo(&info);
+        errors.push_back(info.bstrDescription ? info.bstrDescription : L"script error");
+        ::SysFreeString(info.bstrDescription);
+        ::SysFreeString(info.bstrSource);
+        ::SysFreeString(info.bstrHelpFile);
+        return S_OK;
+    }
+    STDMETHOD(OnEnterScript)() override { return S_OK; }
+    STDMETHOD(OnLeaveScript)() override { return S_OK; }
+
+private:
+    IDispatch* m_window;
+};
+
+// Runs page script text with "window" as a named item, as a page's script would run.
+bool RunPageScript(IDispatch* window, ScriptSite& site, const wchar_t* code) {
+    IActiveScript* engine = nullptr;
+    HRESULT hr = ::CoCreateInstance(kClsidJScript, nullptr, CLSCTX_INPROC_SERVER, kIidActiveScript,
+                                    reinterpret_cast<void**>(&engine));
+    if (FAILED(hr)) {
+        ADD_FAILURE() << "no JScript engine: " << std::hex << hr;
+        return false;
+    }
+    bool ok = false;
+    IActiveScriptParse* parser = nullptr;
+    hr = engine->QueryInterface(kIidActiveScriptParse32, reinterpret_cast<void**>(&parser));
+    if (SUCCEEDED(hr)) {
+        const char* step = "SetScriptSite";
+        if (SUCCEEDED(hr = engine->SetScriptSite(&site)) && (step = "InitNew", SUCCEEDED(hr = parser->InitNew())) &&
+            (step = "AddNamedItem", SUCCEEDED(hr = engine->AddNamedItem(L"window", SCRIPTITEM_ISVISIBLE))) &&
+            (step = "SetScriptState", SUCCEEDED(hr = engine->SetScriptState(SCRIPTSTATE_STARTED))) &&
+            (step = "ParseScriptText",
+             SUCCEEDED(hr = parser->ParseScriptText(code, nullptr, nullptr, nullptr, 0, 0, SCRIPTTEXT_ISVISIBLE, nullptr, nullptr)))) {
+            ok = true;
+        } else {
+            ADD_FAILURE() << step << " failed: " << std::hex << hr;
+        }
+        parser->Release();
+    } else {
+        ADD_FAILURE() << "no parser: " << std::hex << hr;
+    }
+    engine->Close();
+    engine->Release();
+    (void)window;
+    return ok;
+}
+
+}  // namespace
+
+class BrowserTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ::OleInitialize(nullptr);
+        CPaintManagerUI::SetInstance(::GetModuleHandleW(nullptr));
+    }
+    static void TearDownTestSuite() { ::OleUninitialize(); }
+};
+
+TEST_F(BrowserTest, TheControlIsCreatedInsideTheWindowWithTheHostAnswers) {
+    BrowserWindow w;
+    ASSERT_TRUE(w.Open());
+    auto* ie = w.FindAs<BridgeBrowser>(L"ie");
+    ASSERT_NE(ie, nullptr);
+    ASSERT_NE(ie->GetWebBrowser2(), nullptr);
+    HWND host = ie->GetHostWindow();
+    ASSERT_TRUE(::IsWindow(host));
+    EXPECT_TRUE(::IsChild(w, host));
+    EXPECT_TRUE(::IsWindowVisible(host));
+    IWebBrowser2* browser = nullptr;
+    ASSERT_EQ(ie->GetControl(IID_IWebBrowser2, reinterpret_cast<void**>(&browser)), S_OK);
+    browser->Release();
+
+    // The browser finds the host interfaces through its client site.
+    IOleObject* object = nullptr;
+    ASSERT_EQ(ie->GetControl(IID_IOleObject, reinterpret_cast<void**>(&object)), S_OK);
+    IOleClientSite* site = nullptr;
+    ASSERT_EQ(object->GetClientSite(&site), S_OK);
+    IDocHostUIHandler* handler = nullptr;
+    ASSERT_EQ(site->QueryInterface(IID_IDocHostUIHandler, reinterpret_cast<void**>(&handler)), S_OK);
+    EXPECT_EQ(handler, static_cast<IDocHostUIHandler*>(ie));
+    handler->Release();
+    site->Release();
+    object->Release();
+
+    DOCHOSTUIINFO info{};
+    info.cbSize = sizeof(info);
+    ASSERT_EQ(ie->GetHostInfo(&info), S_OK);
+    EXPECT_EQ(info.dwFlags, DWORD(DOCHOSTUIFLAG_DIALOG | DOCHOSTUIFLAG_NO3DBORDER | DOCHOSTUIFLAG_NO3DOUTERBORDER));
+    EXPECT_EQ(info.dwFlags & DOCHOSTUIFLAG_SCROLL_NO, 0u);
+
+    IDispatch* external = nullptr;
+    ASSERT_EQ(ie->GetExternal(&external), S_OK);
+    EXPECT_EQ(external, static_cast<IDispatch*>(ie));
+
+    VARIANT answer;
+    ::VariantInit(&answer);
+    EXPECT_EQ(ie->Exec(&kCgidDocHostCommandHandler, OLECMDID_SHOWSCRIPTERROR, 0, nullptr, &answer), S_OK);
+    EXPECT_EQ(answer.vt, VT_BOOL);
+    EXPECT_EQ(answer.boolVal, VARIANT_TRUE);  // go on running scripts
+
+    // Hidden with its page or by itself, the hosted window follows.
+    ie->SetVisible(false);
+    Pump(30);
+    EXPECT_FALSE(::IsWindowVisible(host));
+    ie->SetVisible(true);
+    w.FindAs<CTabLayoutUI>(L"wizardTab")->SelectItem(1);
+    Pump(30);
+    EXPECT_FALSE(::IsWindowVisible(host));
+    w.CloseNow();
+}
+
+TEST_F(BrowserTest, NavigateErrorReachesTheEventHandler) {
+    BrowserWindow w;
+    ASSERT_TRUE(w.Open());
+    auto* ie = w.FindAs<BridgeBrowser>(L"ie");
+    ASSERT_NE(ie, nullptr);
+    RecordingHandler handler;
+    ie->SetWebBrowserEventHandler(&handler);
+    // A local address where nothing listens.
+    ie->Navigate2(L"http://127.0.0.1:9/client/index/tolk?fileparam=");
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (handler.statusCodes.empty() && std::chrono::steady_clock::now() < end) Pump(50);
+    ASSERT_FALSE(handler.statusCodes.empty());
+    EXPECT_EQ(handler.statusTypes[0], VT_I4);
+    EXPECT_NE(handler.statusCodes[0], 0);
+    EXPECT_NE(handler.urls[0].find(L"127.0.0.1"), std::wstring::npos);
+    ie->SetWebBrowserEventHandler(nullptr);
+    w.CloseNow();
+}
+
+TEST_F(BrowserTest, PageScriptCallsTheControlThroughWindowExternal) {
+    BrowserWindow w;
+    ASSERT_TRUE(w.Open());
+    auto* ie = w.FindAs<BridgeBrowser>(L"ie");
+    ASSERT_NE(ie, nullptr);
+    IDispatch* external = nullptr;
+    ASSERT_EQ(ie->GetExternal(&external), S_OK);
+    PageWindow window(external);
+    ScriptSite site(&window);
+    const wchar_t* page = LR"(
+        var answers = [];
+        try { window.external.g_callCppFunc('{"funcation_name":"min_wnd"}'); answers.push('returned'); }
+        catch (e) { answers.push('error'); }
+        try { window.external.g_callCppFunc(42); answers.push('returned'); } catch (e) { answers.push('error'); }
+        try { window.external.g_callCppFunc('answers: ' + answers.join(',')); } catch (e) {}
+    )";
+    EXPECT_TRUE(RunPageScript(&window, site, page));
+    // Each call is carried out; then the control's own answer (member not found) reaches the
+    // script as an error.
+    EXPECT_EQ(ie->calls,
+              (std::vector<std::wstring>{LR"({"funcation_name":"min_wnd"})", L"42", L"answers: error,error"}));
+    for (const std::wstring& e : site.errors) ADD_FAILURE() << "script error: " << std::string(e.begin(), e.end());
+    external->Release();
+    w.CloseNow();
+}
