@@ -222,3 +222,74 @@ TEST_F(InputTest, MessageLoopEndsAtQuitWithItsCode) {
     ::PostQuitMessage(7);
     EXPECT_EQ(CPaintManagerUI::MessageLoop(), 7);
 }
+
+namespace {
+
+// Records what the window base hands to the operations the programs override.
+class BaseWindow : public SkinWindow {
+public:
+    BaseWindow() : SkinWindow(L"CustomMsgBox.xml", kLoaderSkin) {}
+    std::vector<UINT> custom;
+    std::vector<WPARAM> sysCommands;
+    bool finalMessage = false;
+    LRESULT HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override {
+        if (uMsg >= WM_USER) custom.push_back(uMsg);
+        return SkinWindow::HandleCustomMessage(uMsg, wParam, lParam, bHandled);
+    }
+    LRESULT OnSysCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override {
+        sysCommands.push_back(wParam & 0xFFF0);
+        return SkinWindow::OnSysCommand(uMsg, wParam, lParam, bHandled);
+    }
+    void OnFinalMessage(HWND hWnd) override {
+        finalMessage = true;
+        SkinWindow::OnFinalMessage(hWnd);
+    }
+};
+
+}  // namespace
+
+TEST_F(InputTest, WindowBaseRoutesCustomAndSystemMessagesAndCloseDestroys) {
+    BaseWindow w;
+    ASSERT_TRUE(w.Open());
+    ::PostMessageW(w, WM_USER + 28, 0, 0);  // a message the base does not know
+    Pump(30);
+    EXPECT_EQ(w.custom, std::vector<UINT>{WM_USER + 28});
+
+    ::SendMessageW(w, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    EXPECT_TRUE(::IsIconic(w));
+    ::SendMessageW(w, WM_SYSCOMMAND, SC_RESTORE, 0);
+    EXPECT_FALSE(::IsIconic(w));
+    HWND hwnd = w.GetHWND();
+    ::SendMessageW(w, WM_SYSCOMMAND, SC_CLOSE, 0);  // the system's close: WM_CLOSE, which destroys
+    Pump(30);
+    EXPECT_EQ(w.sysCommands, (std::vector<WPARAM>{SC_MINIMIZE, SC_RESTORE, SC_CLOSE}));
+    EXPECT_FALSE(::IsWindow(hwnd));
+    EXPECT_TRUE(w.finalMessage);
+    EXPECT_EQ(w.GetHWND(), nullptr);
+    EXPECT_EQ(w.GetPaintManager().GetRoot(), nullptr);  // the controls went with the window
+}
+
+TEST_F(InputTest, ShadowWindowClassIsRegisteredOncePerProcess) {
+    EXPECT_TRUE(CShadowUI::Initialize(CPaintManagerUI::GetInstance()));
+    EXPECT_TRUE(CShadowUI::Initialize(CPaintManagerUI::GetInstance()));
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    EXPECT_TRUE(::GetClassInfoExW(CPaintManagerUI::GetInstance(), L"WindowKitShadow", &wc));
+
+    // A window with a shadow in its layout shows it just below itself.
+    SkinWindow w(L"CustomMsgBox.xml", kLoaderSkin);
+    ASSERT_TRUE(w.Open());
+    HWND shadow = w.GetPaintManager().GetShadow()->GetHWND();
+    ASSERT_TRUE(::IsWindow(shadow));
+    EXPECT_TRUE(::IsWindowVisible(shadow));
+    RECT rw, rs;
+    ::GetWindowRect(w, &rw);
+    ::GetWindowRect(shadow, &rs);
+    EXPECT_EQ(rw.left - rs.left, 9);
+    EXPECT_EQ(rs.bottom - rw.bottom, 9);
+    ::ShowWindow(w, SW_HIDE);
+    Pump(30);
+    EXPECT_FALSE(::IsWindowVisible(shadow));
+    w.CloseNow();
+    EXPECT_FALSE(::IsWindow(shadow));
+}
