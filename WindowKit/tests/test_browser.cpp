@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <activscp.h>
+#include <exdispid.h>
 
 #include <chrono>
 #include <string>
@@ -285,4 +286,168 @@ TEST_F(BrowserTest, PageScriptCallsTheControlThroughWindowExternal) {
     for (const std::wstring& e : site.errors) ADD_FAILURE() << "script error: " << std::string(e.begin(), e.end());
     external->Release();
     w.CloseNow();
+}
+
+namespace {
+
+// Remembers every event the control hands over, with its arguments.
+class EventLog : public CWebBrowserEventHandler {
+public:
+    std::vector<std::wstring> log;
+    void NavigateError(IDispatch* disp, VARIANT* url, VARIANT* frame, VARIANT* status, VARIANT_BOOL* cancel) override {
+        log.push_back(L"NavigateError " + Text(url) + L" " + Text(frame) + L" " + std::to_wstring(status->lVal) +
+                      (disp ? L" disp" : L" -") + (cancel ? L" cancel" : L" -"));
+    }
+    void DocumentComplete(IDispatch*, VARIANT* url) override { log.push_back(L"DocumentComplete " + Text(url)); }
+    void NavigateComplete2(IDispatch*, VARIANT* url) override { log.push_back(L"NavigateComplete2 " + Text(url)); }
+    void NewWindow3(IDispatch**, VARIANT_BOOL* cancel, DWORD flags, BSTR context, BSTR url) override {
+        *cancel = VARIANT_TRUE;
+        log.push_back(L"NewWindow3 " + std::to_wstring(flags) + L" " + context + L" " + url);
+    }
+    void ProgressChange(LONG progress, LONG max) override {
+        log.push_back(L"ProgressChange " + std::to_wstring(progress) + L"/" + std::to_wstring(max));
+    }
+    HRESULT ShowUI(DWORD, IOleInPlaceActiveObject*, IOleCommandTarget*, IOleInPlaceFrame*, IOleInPlaceUIWindow*) override {
+        log.push_back(L"ShowUI");
+        return S_OK;
+    }
+
+private:
+    static std::wstring Text(VARIANT* v) { return v && v->vt == VT_BSTR ? v->bstrVal : L"?"; }
+};
+
+// Event arguments as the browser sends them: last argument first, some by reference.
+struct Args {
+    std::vector<VARIANT> v;
+    DISPPARAMS params() { return DISPPARAMS{v.data(), nullptr, UINT(v.size()), 0}; }
+};
+
+VARIANT ByRef(VARIANT* target) {
+    VARIANT v;
+    ::VariantInit(&v);
+    v.vt = VT_BYREF | VT_VARIANT;
+    v.pvarVal = target;
+    return v;
+}
+
+VARIANT Bstr(BSTR s) {
+    VARIANT v;
+    ::VariantInit(&v);
+    v.vt = VT_BSTR;
+    v.bstrVal = s;
+    return v;
+}
+
+}  // namespace
+
+TEST_F(BrowserTest, EventsReachTheHandlerWithTheirArgumentsInOrder) {
+    CWebBrowserUI control;
+    EventLog events;
+    control.SetWebBrowserEventHandler(&events);
+    BSTR url = ::SysAllocString(L"https://example.invalid/page");
+    BSTR frame = ::SysAllocString(L"main");
+    VARIANT vUrl = Bstr(url), vFrame = Bstr(frame), vStatus;
+    ::VariantInit(&vStatus);
+    vStatus.vt = VT_I4;
+    vStatus.lVal = LONG(0x800C0005);
+    VARIANT_BOOL cancel = VARIANT_FALSE;
+    VARIANT vCancel;
+    ::VariantInit(&vCancel);
+    vCancel.vt = VT_BYREF | VT_BOOL;
+    vCancel.pboolVal = &cancel;
+    VARIANT vDisp;
+    ::VariantInit(&vDisp);
+    vDisp.vt = VT_DISPATCH;
+    vDisp.pdispVal = static_cast<IDispatch*>(&control);
+
+    Args error{{vCancel, ByRef(&vStatus), ByRef(&vFrame), ByRef(&vUrl), vDisp}};
+    DISPPARAMS p = error.params();
+    EXPECT_EQ(control.Invoke(DISPID_NAVIGATEERROR, IID_NULL, 0, DISPATCH_METHOD, &p, nullptr, nullptr, nullptr), S_OK);
+    Args complete{{ByRef(&vUrl), vDisp}};
+    p = complete.params();
+    EXPECT_EQ(control.Invoke(DISPID_DOCUMENTCOMPLETE, IID_NULL, 0, DISPATCH_METHOD, &p, nullptr, nullptr, nullptr), S_OK);
+    EXPECT_EQ(control.Invoke(DISPID_NAVIGATECOMPLETE2, IID_NULL, 0, DISPATCH_METHOD, &p, nullptr, nullptr, nullptr), S_OK);
+
+    BSTR context = ::SysAllocString(L"https://example.invalid/");
+    VARIANT vFlags;
+    ::VariantInit(&vFlags);
+    vFlags.vt = VT_I4;
+    vFlags.lVal = 6;
+    IDispatch* newDisp = nullptr;
+    VARIANT vPpDisp;
+    ::VariantInit(&vPpDisp);
+    vPpDisp.vt = VT_BYREF | VT_DISPATCH;
+    vPpDisp.ppdispVal = &newDisp;
+    Args popup{{Bstr(url), Bstr(context), vFlags, vCancel, vPpDisp}};
+    p = popup.params();
+    EXPECT_EQ(control.Invoke(DISPID_NEWWINDOW3, IID_NULL, 0, DISPATCH_METHOD, &p, nullptr, nullptr, nullptr), S_OK);
+    EXPECT_EQ(cancel, VARIANT_TRUE);
+
+    VARIANT progress[2];
+    for (VARIANT& v : progress) {
+        ::VariantInit(&v);
+        v.vt = VT_I4;
+    }
+    progress[1].lVal = 30;  // progress
+    progress[0].lVal = 100; // maximum
+    DISPPARAMS pp{progress, nullptr, 2, 0};
+    EXPECT_EQ(control.Invoke(DISPID_PROGRESSCHANGE, IID_NULL, 0, DISPATCH_METHOD, &pp, nullptr, nullptr, nullptr), S_OK);
+
+    EXPECT_EQ(events.log, (std::vector<std::wstring>{
+                              L"NavigateError https://example.invalid/page main " + std::to_wstring(LONG(0x800C0005)) + L" disp cancel",
+                              L"DocumentComplete https://example.invalid/page",
+                              L"NavigateComplete2 https://example.invalid/page",
+                              L"NewWindow3 6 https://example.invalid/ https://example.invalid/page",
+                              L"ProgressChange 30/100"}));
+
+    // Other numbers and interfaces are not the control's.
+    EXPECT_EQ(control.Invoke(1000, IID_NULL, 0, DISPATCH_METHOD, &pp, nullptr, nullptr, nullptr), DISP_E_MEMBERNOTFOUND);
+    EXPECT_EQ(control.Invoke(DISPID_DOCUMENTCOMPLETE, IID_IDispatch, 0, DISPATCH_METHOD, &pp, nullptr, nullptr, nullptr),
+              E_INVALIDARG);
+
+    // Host questions go to the handler, or get the handler's defaults without one.
+    EXPECT_EQ(control.ShowUI(0, nullptr, nullptr, nullptr, nullptr), S_OK);
+    EXPECT_EQ(events.log.back(), L"ShowUI");
+    control.SetWebBrowserEventHandler(nullptr);
+    EXPECT_EQ(control.ShowUI(0, nullptr, nullptr, nullptr, nullptr), S_FALSE);
+    ::SysFreeString(url);
+    ::SysFreeString(frame);
+    ::SysFreeString(context);
+}
+
+TEST_F(BrowserTest, HandlerDefaults) {
+    CWebBrowserEventHandler h;
+    IDataObject* dataOut = nullptr;
+    IDropTarget* dropOut = nullptr;
+    IDispatch* external = nullptr;
+    OLECHAR* urlOut = nullptr;
+    LPOLESTR key = nullptr;
+    MSG msg{};
+    struct Case { const char* op; HRESULT got, want; } cases[] = {
+        {"ShowContextMenu", h.ShowContextMenu(0, nullptr, nullptr, nullptr), S_OK},
+        {"GetHostInfo", h.GetHostInfo(nullptr), S_OK},
+        {"ShowUI", h.ShowUI(0, nullptr, nullptr, nullptr, nullptr), S_FALSE},
+        {"HideUI", h.HideUI(), S_OK},
+        {"UpdateUI", h.UpdateUI(), S_OK},
+        {"EnableModeless", h.EnableModeless(TRUE), S_OK},
+        {"OnDocWindowActivate", h.OnDocWindowActivate(TRUE), S_OK},
+        {"OnFrameWindowActivate", h.OnFrameWindowActivate(TRUE), S_OK},
+        {"ResizeBorder", h.ResizeBorder(nullptr, nullptr, TRUE), S_OK},
+        {"TranslateAccelerator", h.TranslateAccelerator(&msg, nullptr, 0), S_FALSE},
+        {"GetOptionKeyPath", h.GetOptionKeyPath(&key, 0), S_OK},
+        {"GetDropTarget", h.GetDropTarget(nullptr, &dropOut), E_NOTIMPL},
+        {"GetExternal", h.GetExternal(&external), E_NOTIMPL},
+        {"TranslateUrl", h.TranslateUrl(0, nullptr, &urlOut), S_OK},
+        {"FilterDataObject", h.FilterDataObject(nullptr, &dataOut), S_OK},
+        {"Download", h.Download(nullptr, nullptr, 0, 0, nullptr, nullptr, nullptr, 0), S_OK},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.got, c.want) << c.op;
+
+    // The control never hands the browser an address or object that the handler did not give.
+    CWebBrowserUI control;
+    EXPECT_EQ(control.TranslateUrl(0, nullptr, &urlOut), S_FALSE);
+    EXPECT_EQ(urlOut, nullptr);
+    EXPECT_EQ(control.FilterDataObject(nullptr, &dataOut), S_FALSE);
+    EXPECT_EQ(control.GetOptionKeyPath(&key, 0), S_OK);
+    EXPECT_EQ(key, nullptr);
 }
