@@ -194,9 +194,12 @@ void CControlUI::NeedParentUpdate() {
 }
 
 bool CControlUI::HandOverToWindowThread(std::function<void()> change) {
-    if (!m_pManager || !m_pManager->GetPaintWindow()) return false;
-    if (::GetCurrentThreadId() == m_pManager->GetWindowThreadId()) return false;
-    return m_pManager->PostTask(std::move(change));
+    if (!m_pManager) return false;
+    DWORD windowThread = m_pManager->GetWindowThreadId();
+    if (windowThread == 0 || ::GetCurrentThreadId() == windowThread) return false;
+    // Once the window is gone the change is dropped: the control may be gone with it.
+    m_pManager->PostTask(std::move(change));
+    return true;
 }
 
 void CControlUI::NotifyManager(LPCTSTR type, WPARAM wParam, LPARAM lParam) {

@@ -111,8 +111,8 @@ protected:
     virtual void PaintStatusImage(Gdiplus::Graphics& g) { (void)g; }
     virtual void PaintText(Gdiplus::Graphics& g) { (void)g; }
     bool DrawImage(Gdiplus::Graphics& g, const CDuiString& description);
-    // Runs the change on the window's thread when called from another one; true if it was
-    // handed over (the caller then returns).
+    // Runs the change on the window's thread when called from another one (dropped when the
+    // window is gone); true if it was taken from the caller, who then returns.
     bool HandOverToWindowThread(std::function<void()> change);
     void NotifyManager(LPCTSTR type, WPARAM wParam = 0, LPARAM lParam = 0);
 
