@@ -18,6 +18,8 @@ LPVOID CContainerUI::GetInterface(LPCTSTR pstrName) {
 }
 
 void CContainerUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
+    CDuiString name = pstrName ? pstrName : L"", value = pstrValue ? pstrValue : L"";
+    if (HandOverToWindowThread([this, name, value] { SetAttribute(name.c_str(), value.c_str()); })) return;
     if (Is(pstrName, L"inset")) SetInset(ParseRect(pstrValue ? pstrValue : L""));
     else if (Is(pstrName, L"childpadding")) { m_iChildPadding = int(std::wcstol(pstrValue, nullptr, 10)); NeedUpdate(); }
     else CControlUI::SetAttribute(pstrName, pstrValue);
@@ -224,8 +226,14 @@ LPVOID CTabLayoutUI::GetInterface(LPCTSTR pstrName) {
 }
 
 void CTabLayoutUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
-    if (Is(pstrName, L"selectedid")) SelectItem(int(std::wcstol(pstrValue, nullptr, 10)));
-    else CContainerUI::SetAttribute(pstrName, pstrValue);
+    if (Is(pstrName, L"selectedid")) {
+        // The layout names the page before its pages exist: the choice waits for them.
+        m_iCurSel = int(std::wcstol(pstrValue ? pstrValue : L"0", nullptr, 10));
+        PropagateVisibility();
+        NeedUpdate();
+    } else {
+        CContainerUI::SetAttribute(pstrName, pstrValue);
+    }
 }
 
 bool CTabLayoutUI::Add(CControlUI* pControl) { return CContainerUI::Add(pControl); }

@@ -1,0 +1,68 @@
+// Building control trees from layout text, without a window.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "WindowKit/WindowKit.h"
+
+using namespace WindowKit;
+
+namespace {
+
+class Callback : public IDialogBuilderCallback {
+public:
+    std::wstring asked;
+    CControlUI* CreateControl(LPCTSTR pstrClass) override {
+        asked += std::wstring(pstrClass) + L";";
+        return _wcsicmp(pstrClass, L"Mine") == 0 ? new CLabelUI : nullptr;
+    }
+};
+
+}  // namespace
+
+TEST(DialogBuilder, WindowAttributesFontsAndControls) {
+    CPaintManagerUI pm;
+    Callback cb;
+    const char* xml = u8R"(<?xml version="1.0" encoding="UTF-8"?>
+        <Window size="300,200" caption="0,0,0,30" mininfo="100,80" bktrans="false">
+          <Font name="宋体" size="20" bold="true" />
+          <Font id="5" name="微软雅黑" size="13" underline="true" default="true" />
+          <VerticalLayout name="root" inset="1,2,3,4">
+            <Mine name="custom" text="自定义" />
+            <Unknown name="skipped"><Label name="inside" /></Unknown>
+            <TabLayout name="tabs" selectedid="1">
+              <Control name="a" />
+              <Control name="b" />
+            </TabLayout>
+          </VerticalLayout>
+        </Window>)";
+    std::unique_ptr<CControlUI> root(CDialogBuilder::Create(std::string(xml), &cb, &pm));
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(pm.GetInitSize().cx, 300);
+    EXPECT_EQ(pm.GetCaptionRect().bottom, 30);
+    EXPECT_EQ(pm.GetMinInfo().cy, 80);
+    ASSERT_NE(pm.GetFontInfo(0), nullptr);
+    EXPECT_EQ(pm.GetFontInfo(0)->sFontName, L"宋体");
+    EXPECT_TRUE(pm.GetFontInfo(0)->bBold);
+    EXPECT_EQ(pm.GetFontInfo(-1)->iSize, 13);  // the font marked default
+    EXPECT_TRUE(pm.GetFontInfo(-1)->bUnderline);
+
+    auto* layout = dynamic_cast<CVerticalLayoutUI*>(root.get());
+    ASSERT_NE(layout, nullptr);
+    EXPECT_EQ(layout->GetInset().bottom, 4);
+    EXPECT_EQ(layout->GetCount(), 2);  // the unknown element and its children are left out
+    EXPECT_EQ(cb.asked, L"Mine;Unknown;");
+    EXPECT_EQ(layout->GetItemAt(0)->GetText(), L"自定义");
+    auto* tabs = dynamic_cast<CTabLayoutUI*>(layout->GetItemAt(1));
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_EQ(tabs->GetCurSel(), 1);
+    EXPECT_FALSE(tabs->GetItemAt(0)->IsVisible());
+    EXPECT_TRUE(tabs->GetItemAt(1)->IsVisible());
+}
+
+TEST(DialogBuilder, MalformedOrEmptyLayouts) {
+    CPaintManagerUI pm;
+    const char* bad[] = {"", "<Window size=\"1,1\">", "<Window size=\"1,1\"><Font name=\"x\" /></Window>", "not xml at all"};
+    for (const char* xml : bad) EXPECT_EQ(CDialogBuilder::Create(std::string(xml), nullptr, &pm), nullptr) << xml;
+}
