@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 
-#include <gdiplus.h>
+#include "window_screenshot.h"
 
 #include <chrono>
 #include <thread>
@@ -93,50 +93,9 @@ LRESULT HitTest(HWND hwnd, int clientX, int clientY) {
     return ::SendMessageW(hwnd, WM_NCHITTEST, 0, MAKELPARAM(pt.x, pt.y));
 }
 
-namespace {
-bool PngEncoder(CLSID* clsid) {
-    UINT count = 0, size = 0;
-    if (Gdiplus::GetImageEncodersSize(&count, &size) != Gdiplus::Ok || size == 0) return false;
-    std::vector<BYTE> buffer(size);
-    auto* codecs = reinterpret_cast<Gdiplus::ImageCodecInfo*>(buffer.data());
-    if (Gdiplus::GetImageEncoders(count, size, codecs) != Gdiplus::Ok) return false;
-    for (UINT i = 0; i < count; ++i) {
-        if (wcscmp(codecs[i].MimeType, L"image/png") == 0) {
-            *clsid = codecs[i].Clsid;
-            return true;
-        }
-    }
-    return false;
-}
-}  // namespace
-
 bool SaveScreenshot(HWND hwnd, const std::wstring& name, int margin) {
-    wchar_t dir[MAX_PATH] = {};
-    if (!::GetEnvironmentVariableW(L"TOLK_SCREENSHOT_DIR", dir, MAX_PATH)) return false;
-    ::CreateDirectoryW(dir, nullptr);
     Pump(200);
-    RECT rc;
-    ::GetWindowRect(hwnd, &rc);
-    ::InflateRect(&rc, margin, margin);
-    const int w = rc.right - rc.left, h = rc.bottom - rc.top;
-    HDC screen = ::GetDC(nullptr);
-    HDC mem = ::CreateCompatibleDC(screen);
-    HBITMAP bmp = ::CreateCompatibleBitmap(screen, w, h);
-    HGDIOBJ old = ::SelectObject(mem, bmp);
-    ::BitBlt(mem, 0, 0, w, h, screen, rc.left, rc.top, SRCCOPY | CAPTUREBLT);
-    ::SelectObject(mem, old);
-    bool ok = false;
-    EnsureGdiplus();
-    {
-        Gdiplus::Bitmap image(bmp, nullptr);
-        CLSID png;
-        std::wstring path = std::wstring(dir) + L"\\" + name + L".png";
-        ok = PngEncoder(&png) && image.Save(path.c_str(), &png, nullptr) == Gdiplus::Ok;
-    }
-    ::DeleteObject(bmp);
-    ::DeleteDC(mem);
-    ::ReleaseDC(nullptr, screen);
-    return ok;
+    return tolk_test::SaveWindowScreenshot(hwnd, name, margin);
 }
 
 }  // namespace wktest

@@ -39,7 +39,7 @@ struct GdiplusSession {
 
 }  // namespace
 
-bool SaveWindowScreenshot(HWND window, const std::wstring& name) {
+bool SaveWindowScreenshot(HWND window, const std::wstring& name, int margin) {
   wchar_t folder[MAX_PATH];
   const DWORD n = GetEnvironmentVariableW(L"TOLK_SCREENSHOT_DIR", folder, MAX_PATH);
   if (n == 0 || n >= MAX_PATH || !IsWindow(window)) return false;
@@ -47,6 +47,7 @@ bool SaveWindowScreenshot(HWND window, const std::wstring& name) {
 
   RECT rect{};
   GetWindowRect(window, &rect);
+  InflateRect(&rect, margin, margin);
   const int width = rect.right - rect.left, height = rect.bottom - rect.top;
   if (width <= 0 || height <= 0) return false;
   // Let the window finish painting before the screen is read.
@@ -57,7 +58,7 @@ bool SaveWindowScreenshot(HWND window, const std::wstring& name) {
   HDC memory = CreateCompatibleDC(screen);
   HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
   HGDIOBJ previous = SelectObject(memory, bitmap);
-  const bool copied = BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY) != FALSE;
+  const bool copied = BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY | CAPTUREBLT) != FALSE;
   SelectObject(memory, previous);
   DeleteDC(memory);
   ReleaseDC(nullptr, screen);
