@@ -134,6 +134,47 @@ void CContainerUI::DoPaint(Gdiplus::Graphics& g, const RECT& rcPaint) {
     g.Restore(state);
 }
 
+void CContainerUI::ArrangeInLine(bool vertical) {
+    RECT inner = InnerRect();
+    const LONG width = inner.right - inner.left, height = inner.bottom - inner.top;
+    const LONG length = vertical ? height : width;
+    // Fixed lengths first; the children without one share what is left.
+    LONG used = 0;
+    int flexible = 0, count = 0;
+    for (auto& item : m_items) {
+        if (!item->IsOwnVisible() || item->IsFloat()) continue;
+        RECT pad = item->GetPadding();
+        SIZE sz = item->EstimateSize({width, height});
+        const LONG own = vertical ? sz.cy : sz.cx;
+        used += (vertical ? pad.top + pad.bottom : pad.left + pad.right) + (own > 0 ? own : 0);
+        if (own <= 0) ++flexible;
+        ++count;
+    }
+    if (count > 1) used += m_iChildPadding * (count - 1);
+    LONG share = flexible > 0 && length > used ? (length - used) / flexible : 0;
+    LONG along = vertical ? inner.top : inner.left;
+    for (auto& item : m_items) {
+        if (!item->IsOwnVisible()) continue;
+        if (item->IsFloat()) {
+            SetFloatPos(item.get());
+            continue;
+        }
+        RECT pad = item->GetPadding();
+        SIZE sz = item->EstimateSize({width, height});
+        if (vertical) {
+            LONG h = sz.cy > 0 ? sz.cy : share;
+            LONG w = sz.cx > 0 ? sz.cx : width - pad.left - pad.right;
+            item->SetPos({inner.left + pad.left, along + pad.top, inner.left + pad.left + w, along + pad.top + h}, false);
+            along += pad.top + h + pad.bottom + m_iChildPadding;
+        } else {
+            LONG w = sz.cx > 0 ? sz.cx : share;
+            LONG h = sz.cy > 0 ? sz.cy : height - pad.top - pad.bottom;
+            item->SetPos({along + pad.left, inner.top + pad.top, along + pad.left + w, inner.top + pad.top + h}, false);
+            along += pad.left + w + pad.right + m_iChildPadding;
+        }
+    }
+}
+
 // ---- CVerticalLayoutUI
 
 LPCTSTR CVerticalLayoutUI::GetClass() const { return L"VerticalLayoutUI"; }
@@ -144,36 +185,7 @@ LPVOID CVerticalLayoutUI::GetInterface(LPCTSTR pstrName) {
 
 void CVerticalLayoutUI::SetPos(RECT rc, bool bNeedInvalidate) {
     CControlUI::SetPos(rc, bNeedInvalidate);
-    RECT inner = InnerRect();
-    const LONG width = inner.right - inner.left, height = inner.bottom - inner.top;
-    // Fixed heights first; the children without one share what is left.
-    LONG used = 0;
-    int flexible = 0, count = 0;
-    for (auto& item : m_items) {
-        if (!item->IsOwnVisible() || item->IsFloat()) continue;
-        RECT pad = item->GetPadding();
-        SIZE sz = item->EstimateSize({width, height});
-        used += pad.top + pad.bottom + (sz.cy > 0 ? sz.cy : 0);
-        if (sz.cy <= 0) ++flexible;
-        ++count;
-    }
-    if (count > 1) used += m_iChildPadding * (count - 1);
-    LONG share = flexible > 0 && height > used ? (height - used) / flexible : 0;
-    LONG y = inner.top;
-    for (auto& item : m_items) {
-        if (!item->IsOwnVisible()) continue;
-        if (item->IsFloat()) {
-            SetFloatPos(item.get());
-            continue;
-        }
-        RECT pad = item->GetPadding();
-        SIZE sz = item->EstimateSize({width, height});
-        LONG h = sz.cy > 0 ? sz.cy : share;
-        LONG w = sz.cx > 0 ? sz.cx : width - pad.left - pad.right;
-        RECT r{inner.left + pad.left, y + pad.top, inner.left + pad.left + w, y + pad.top + h};
-        item->SetPos(r, false);
-        y += pad.top + h + pad.bottom + m_iChildPadding;
-    }
+    ArrangeInLine(true);
 }
 
 // ---- CHorizontalLayoutUI
@@ -186,35 +198,7 @@ LPVOID CHorizontalLayoutUI::GetInterface(LPCTSTR pstrName) {
 
 void CHorizontalLayoutUI::SetPos(RECT rc, bool bNeedInvalidate) {
     CControlUI::SetPos(rc, bNeedInvalidate);
-    RECT inner = InnerRect();
-    const LONG width = inner.right - inner.left, height = inner.bottom - inner.top;
-    LONG used = 0;
-    int flexible = 0, count = 0;
-    for (auto& item : m_items) {
-        if (!item->IsOwnVisible() || item->IsFloat()) continue;
-        RECT pad = item->GetPadding();
-        SIZE sz = item->EstimateSize({width, height});
-        used += pad.left + pad.right + (sz.cx > 0 ? sz.cx : 0);
-        if (sz.cx <= 0) ++flexible;
-        ++count;
-    }
-    if (count > 1) used += m_iChildPadding * (count - 1);
-    LONG share = flexible > 0 && width > used ? (width - used) / flexible : 0;
-    LONG x = inner.left;
-    for (auto& item : m_items) {
-        if (!item->IsOwnVisible()) continue;
-        if (item->IsFloat()) {
-            SetFloatPos(item.get());
-            continue;
-        }
-        RECT pad = item->GetPadding();
-        SIZE sz = item->EstimateSize({width, height});
-        LONG w = sz.cx > 0 ? sz.cx : share;
-        LONG h = sz.cy > 0 ? sz.cy : height - pad.top - pad.bottom;
-        RECT r{x + pad.left, inner.top + pad.top, x + pad.left + w, inner.top + pad.top + h};
-        item->SetPos(r, false);
-        x += pad.left + w + pad.right + m_iChildPadding;
-    }
+    ArrangeInLine(false);
 }
 
 // ---- CTabLayoutUI

@@ -37,6 +37,8 @@ protected:
     // Hands the container's visibility down to the children.
     virtual void PropagateVisibility();
     RECT InnerRect() const;
+    // Lays the non-floating children one after another, down or across.
+    void ArrangeInLine(bool vertical);
     std::vector<std::unique_ptr<CControlUI>> m_items;
     RECT m_rcInset{};
     int m_iChildPadding = 0;
