@@ -11,6 +11,18 @@
 namespace WindowKit {
 namespace {
 
+// Hands one event to a control, stamped with the time it happened.
+void DeliverEvent(CControlUI* control, UIEvent type, POINT pt = {}, WPARAM wParam = 0, LPARAM lParam = 0) {
+    TEventUI e;
+    e.Type = type;
+    e.pSender = control;
+    e.ptMouse = pt;
+    e.wParam = wParam;
+    e.lParam = lParam;
+    e.dwTimestamp = ::GetTickCount();
+    control->DoEvent(e);
+}
+
 HINSTANCE g_hInstance = nullptr;
 
 // The managers of this thread's windows, for the pre-translation of nested message loops.
@@ -196,20 +208,12 @@ void CPaintManagerUI::SetFocus(CControlUI* pControl) {
     EventScope scope(*this);
     if (CControlUI* old = m_pFocus) {
         m_pFocus = nullptr;
-        TEventUI e;
-        e.Type = UIEvent::KillFocus;
-        e.pSender = old;
-        e.dwTimestamp = ::GetTickCount();
-        old->DoEvent(e);
+        DeliverEvent(old, UIEvent::KillFocus);
         SendNotify(old, DUI_MSGTYPE_KILLFOCUS);
     }
     if (pControl && pControl->GetManager() == this && pControl->IsVisible() && pControl->IsEnabled()) {
         m_pFocus = pControl;
-        TEventUI e;
-        e.Type = UIEvent::SetFocus;
-        e.pSender = pControl;
-        e.dwTimestamp = ::GetTickCount();
-        pControl->DoEvent(e);
+        DeliverEvent(pControl, UIEvent::SetFocus);
         SendNotify(pControl, DUI_MSGTYPE_SETFOCUS);
     }
 }
@@ -455,13 +459,7 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
         EventScope scope(*this);
         SetHot(FindControl(pt), pt);
         if (m_pPushed) {
-            TEventUI e;
-            e.Type = UIEvent::MouseMove;
-            e.pSender = m_pPushed;
-            e.ptMouse = pt;
-            e.wParam = wParam;
-            e.dwTimestamp = ::GetTickCount();
-            m_pPushed->DoEvent(e);
+            DeliverEvent(m_pPushed, UIEvent::MouseMove, pt, wParam);
         }
         return false;
     }
@@ -480,14 +478,7 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
         ::SetCapture(m_hWndPaint);
         m_pPushed = pControl;
         SetHot(pControl, pt);
-        TEventUI e;
-        e.Type = UIEvent::ButtonDown;
-        e.pSender = pControl;
-        e.ptMouse = pt;
-        e.wParam = wParam;
-        e.lParam = lParam;
-        e.dwTimestamp = ::GetTickCount();
-        pControl->DoEvent(e);
+        DeliverEvent(pControl, UIEvent::ButtonDown, pt, wParam, lParam);
         if (m_pPushed == pControl) SetFocus(pControl);
         lRes = 0;
         return true;
@@ -499,14 +490,7 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
         if (::GetCapture() == m_hWndPaint) ::ReleaseCapture();
         if (!pControl) return false;
         EventScope scope(*this);
-        TEventUI e;
-        e.Type = UIEvent::ButtonUp;
-        e.pSender = pControl;
-        e.ptMouse = pt;
-        e.wParam = wParam;
-        e.lParam = lParam;
-        e.dwTimestamp = ::GetTickCount();
-        pControl->DoEvent(e);
+        DeliverEvent(pControl, UIEvent::ButtonUp, pt, wParam, lParam);
         lRes = 0;
         return true;
     }

@@ -54,6 +54,27 @@ std::wstring RefusalFor(const std::string& installDir, const std::string& resour
 
 namespace {
 
+// What a removal takes: the user's word on the resources (asked only when they exist), and every
+// file under the installation, plus the resources' own when they lie outside and go too.
+struct RemovalPlan {
+  bool deleteResources = true;
+  ResourceCase which = ResourceCase::Absent;
+  bool filtered = false;  // resources kept inside the installation: remove around them
+  std::vector<std::string> list;
+};
+
+RemovalPlan PlanRemoval(const std::string& d, const std::string& r, RemovalObserver& observer,
+                        file_util& files) {
+  RemovalPlan plan;
+  const bool resourcesExist = files.Exists(r);
+  plan.deleteResources = resourcesExist ? !observer.KeepLocalResources() : true;
+  plan.which = ClassifyResources(resourcesExist, PathTextContains(r, d), plan.deleteResources);
+  files.ListFiles(d, plan.list, true);
+  if (plan.which == ResourceCase::OutsideDelete) files.ListFiles(r, plan.list, true);
+  plan.filtered = plan.which == ResourceCase::InsideKeep;
+  return plan;
+}
+
 // Removes the listed entries one by one and reports each; skipped entries still count.
 void RemoveListed(const std::vector<std::string>& list, bool filtered,
                   const std::string& resourceDir, bool visible, RemovalObserver& observer,
@@ -100,14 +121,11 @@ RemovalOutcome RemoveInstallation(const RemovalJob& job, RemovalObserver& observ
   }
 
   observer.ShowProgressPage();
-  const bool resourcesExist = files.Exists(r);
-  const bool deleteResources = resourcesExist ? !observer.KeepLocalResources() : true;
-  const ResourceCase which = ClassifyResources(resourcesExist, PathTextContains(r, d), deleteResources);
-
-  std::vector<std::string> list;
-  files.ListFiles(d, list, true);
-  if (which == ResourceCase::OutsideDelete) files.ListFiles(r, list, true);
-  const bool filtered = which == ResourceCase::InsideKeep;
+  const RemovalPlan plan = PlanRemoval(d, r, observer, files);
+  const bool deleteResources = plan.deleteResources;
+  const ResourceCase which = plan.which;
+  const bool filtered = plan.filtered;
+  const std::vector<std::string>& list = plan.list;
 
   observer.SetProgressRange(0, 100);
   RemoveListed(list, filtered, r, true, observer, files);
@@ -146,14 +164,11 @@ CleanupResult RemoveOldInstallation(const std::wstring& directory, InstallConfig
     return CleanupResult::Refused;
   }
 
-  const bool resourcesExist = files.Exists(r);
-  const bool deleteResources = resourcesExist ? !observer.KeepLocalResources() : true;
-  const ResourceCase which = ClassifyResources(resourcesExist, PathTextContains(r, d), deleteResources);
-
-  std::vector<std::string> list;
-  files.ListFiles(d, list, true);
-  if (which == ResourceCase::OutsideDelete) files.ListFiles(r, list, true);
-  const bool filtered = which == ResourceCase::InsideKeep;
+  const RemovalPlan plan = PlanRemoval(d, r, observer, files);
+  const bool deleteResources = plan.deleteResources;
+  const ResourceCase which = plan.which;
+  const bool filtered = plan.filtered;
+  const std::vector<std::string>& list = plan.list;
 
   RemoveListed(list, filtered, r, false, observer, files);
   // An installation without files is left as it is.
