@@ -11,6 +11,21 @@
 namespace WindowKit {
 namespace {
 
+// Offers a message to each filter until one handles it. The list is copied first: a filter may
+// add or remove filters while it runs.
+bool OfferToFilters(std::vector<IMessageFilterUI*> filters, UINT uMsg, WPARAM wParam, LPARAM lParam,
+                    LRESULT& lRes) {
+    for (IMessageFilterUI* f : filters) {
+        bool handled = false;
+        LRESULT r = f->MessageHandler(uMsg, wParam, lParam, handled);
+        if (handled) {
+            lRes = r;
+            return true;
+        }
+    }
+    return false;
+}
+
 // Hands one event to a control, stamped with the time it happened.
 void DeliverEvent(CControlUI* control, UIEvent type, POINT pt = {}, WPARAM wParam = 0, LPARAM lParam = 0) {
     TEventUI e;
@@ -389,16 +404,7 @@ bool CPaintManagerUI::TranslateAccelerator(LPMSG pMsg) {
 }
 
 bool CPaintManagerUI::PreMessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lRes) {
-    std::vector<IMessageFilterUI*> list = m_preFilters;
-    for (IMessageFilterUI* f : list) {
-        bool handled = false;
-        LRESULT r = f->MessageHandler(uMsg, wParam, lParam, handled);
-        if (handled) {
-            lRes = r;
-            return true;
-        }
-    }
-    return false;
+    return OfferToFilters(m_preFilters, uMsg, wParam, lParam, lRes);
 }
 
 bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lRes) {
@@ -416,17 +422,7 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
         lRes = 0;
         return true;
     }
-    {
-        std::vector<IMessageFilterUI*> list = m_filters;
-        for (IMessageFilterUI* f : list) {
-            bool handled = false;
-            LRESULT r = f->MessageHandler(uMsg, wParam, lParam, handled);
-            if (handled) {
-                lRes = r;
-                return true;
-            }
-        }
-    }
+    if (OfferToFilters(m_filters, uMsg, wParam, lParam, lRes)) return true;
     if (m_shadow) m_shadow->OnOwnerMessage(uMsg, wParam, lParam);
 
     switch (uMsg) {
