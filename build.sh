@@ -8,14 +8,17 @@ TOLK_ROOT=$(pwd)
 BUILD_DIR=$(realpath -m "${BUILD_DIR:-build}")
 jobs=${TOLK_JOBS:-2}
 
-deps_prefix=$(./setup/setup.sh | tail -1)
+setup_out=$(./setup/setup.sh)
+deps_prefix() { printf '%s\n' "$setup_out" | sed -n "s/^$1=//p" | tail -1; }
 
 configure() { # arch tree
-  local arch=$1 tree=$BUILD_DIR/$2
-  if [ ! -f "$tree/build.ninja" ] || [ "$(cat "$tree/.components" 2>/dev/null)" != "${TOLK_COMPONENTS:-}" ]; then
+  local arch=$1 tree=$BUILD_DIR/$2 prefix want
+  prefix=$(deps_prefix "$arch")
+  want="${TOLK_COMPONENTS:-} $prefix"
+  if [ ! -f "$tree/build.ninja" ] || [ "$(cat "$tree/.configured" 2>/dev/null)" != "$want" ]; then
     cmake -S . -B "$tree" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$TOLK_ROOT/cmake/toolchain-$arch.cmake" \
-          -DTOLK_DEPS_PREFIX="$deps_prefix" -DTOLK_COMPONENTS="${TOLK_COMPONENTS:-}" >/dev/null
-    echo "${TOLK_COMPONENTS:-}" > "$tree/.components"
+          -DTOLK_DEPS_PREFIX="$prefix" -DTOLK_COMPONENTS="${TOLK_COMPONENTS:-}" >/dev/null
+    echo "$want" > "$tree/.configured"
   fi
 }
 

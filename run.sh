@@ -8,6 +8,13 @@ cd "$(dirname "$0")"
 . tools/wine-session.sh
 wine_session_begin
 
+# The starter ships 64-bit and the stand-in launcher is its 64-bit build: both run everywhere.
+if [ "$TOLK_I386" = 1 ]; then
+  echo "== this machine runs 32-bit programs; the demo runs the shipped 64-bit starter"
+else
+  echo "== $TOLK_I386_REASON: the demo runs only 64-bit builds (the starter ships 64-bit)"
+fi
+
 demo=$BUILD_DIR/demo/game
 rm -rf "$BUILD_DIR/demo"
 mkdir -p "$demo/tolk2"
@@ -25,9 +32,14 @@ for o in "${options[@]}"; do gbk_options+=("$(printf '%s' "$o" | iconv -f UTF-8 
 echo "== starting tolk.exe with:"
 printf '   %s\n' "${options[@]}"
 set +e
-(cd "$demo" && KORVANE_STANDIN_EXIT=0 LANG=zh_CN.GBK LC_ALL=zh_CN.GBK wine tolk.exe "${gbk_options[@]}")
+(cd "$demo" && KORVANE_STANDIN_EXIT=0 LANG=zh_CN.GBK LC_ALL=zh_CN.GBK wine64 tolk.exe "${gbk_options[@]}")
 code=$?
 set -e
 echo "== the launcher tolk2\\Korvane.exe received:"
 sed 's/^/   /' "$demo/tolk2/received.txt"
 echo "== tolk.exe ended with exit code $code"
+
+# The loader's and the uninstaller's parts of the main job.
+for demo in tools/demo-loader.sh tools/demo-uninstaller.sh; do
+  if [ -x "$demo" ]; then "$demo"; fi
+done

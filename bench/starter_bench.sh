@@ -25,12 +25,12 @@ time_one() { # command... -> milliseconds
 median() { sort -n | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'; }
 
 cd "$game"
-time_one wine tolk.exe "${args[@]}" >/dev/null   # warm-up
-time_one wine tolk2/Korvane.exe "${args[@]}" >/dev/null
+time_one wine64 tolk.exe "${args[@]}" >/dev/null   # warm-up
+time_one wine64 tolk2/Korvane.exe "${args[@]}" >/dev/null
 direct=() via=()
 for _ in $(seq "$runs"); do
-  direct+=("$(time_one wine tolk2/Korvane.exe "${args[@]}")")
-  via+=("$(time_one wine tolk.exe "${args[@]}")")
+  direct+=("$(time_one wine64 tolk2/Korvane.exe "${args[@]}")")
+  via+=("$(time_one wine64 tolk.exe "${args[@]}")")
 done
 m_direct=$(printf '%s\n' "${direct[@]}" | median)
 m_via=$(printf '%s\n' "${via[@]}" | median)

@@ -27,4 +27,4 @@ set_property(TARGET deps::curl APPEND PROPERTY INTERFACE_LINK_LIBRARIES ws2_32 c
 # zlib comes from Debian's MinGW package.
 add_library(deps::zlib INTERFACE IMPORTED GLOBAL)
 set_target_properties(deps::zlib PROPERTIES INTERFACE_LINK_LIBRARIES
-  "/usr/i686-w64-mingw32/lib/libz.a")
+  "/usr/${CMAKE_SYSTEM_PROCESSOR}-w64-mingw32/lib/libz.a")

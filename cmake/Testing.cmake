@@ -1,14 +1,26 @@
 # Test programs are Windows programs too: CTest runs them under Wine (the wine session of
 # tools/wine-session.sh provides the prefix, the display and a persistent wineserver).
+# 64-bit programs run through wine64; 32-bit ones through a wrapper that reports them skipped
+# where this machine runs no 32-bit programs. Test names end in the architecture they run.
 enable_testing()
-set(CMAKE_CROSSCOMPILING_EMULATOR wine)
+if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
+  # Debian keeps wine64 beside the wrapper's loaders rather than on PATH.
+  find_program(TOLK_WINE64 wine64 HINTS /usr/lib/wine REQUIRED)
+  set(CMAKE_CROSSCOMPILING_EMULATOR "${TOLK_WINE64}")
+  set(TOLK_ARCH_SUFFIX x64)
+else()
+  set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_SOURCE_DIR}/tools/wine-i686.sh")
+  set(TOLK_ARCH_SUFFIX x86)
+endif()
+set(TOLK_SKIP_CODE 77)
 
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL SYSTEM)
 
 # Screenshots that window tests save, for people to look at.
-get_filename_component(TOLK_SCREENSHOT_DIR "${CMAKE_BINARY_DIR}/../screenshots" ABSOLUTE)
+# One folder per architecture, so neither build's pictures overwrite the other's.
+get_filename_component(TOLK_SCREENSHOT_DIR "${CMAKE_BINARY_DIR}/../screenshots/${TOLK_ARCH_SUFFIX}" ABSOLUTE)
 
 # tolk_wine_path(<out> <unix path>): the same file as Wine's Z: drive names it.
 function(tolk_wine_path out path)
@@ -18,8 +30,8 @@ function(tolk_wine_path out path)
 endfunction()
 
 # tolk_add_gtest(<name> SOURCES ... [LIBS ...] [GBK] [NO_MAIN] [ENVIRONMENT VAR=VALUE ...])
-# Builds a GoogleTest program and registers it with CTest. GBK runs it with the ANSI code page 936
-# (zh_CN.GBK); otherwise it runs under C.UTF-8 (code page 1252 in Wine).
+# Builds a GoogleTest program and registers it with CTest as <name>_x64 or <name>_x86. GBK runs it
+# with the ANSI code page 936 (zh_CN.GBK); otherwise it runs under C.UTF-8 (code page 1252 in Wine).
 function(tolk_add_gtest name)
   cmake_parse_arguments(T "GBK;NO_MAIN" "" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -28,14 +40,16 @@ function(tolk_add_gtest name)
   else()
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   endif()
-  add_test(NAME ${name} COMMAND ${name})
+  set(test ${name}_${TOLK_ARCH_SUFFIX})
+  add_test(NAME ${test} COMMAND ${name})
   tolk_wine_path(shots "${TOLK_SCREENSHOT_DIR}")
   if(T_GBK)
     set(locale "LANG=zh_CN.GBK" "LC_ALL=zh_CN.GBK")
   else()
     set(locale "LANG=C.UTF-8" "LC_ALL=C.UTF-8")
   endif()
-  set_tests_properties(${name} PROPERTIES
+  set_tests_properties(${test} PROPERTIES
     ENVIRONMENT "${locale};TOLK_SCREENSHOT_DIR=${shots};${T_ENVIRONMENT}"
-    WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
+    WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
+    SKIP_RETURN_CODE ${TOLK_SKIP_CODE})
 endfunction()

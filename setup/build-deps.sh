@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
-# Cross-builds the third-party libraries as static i686 MinGW libraries, once, into a cache
-# outside the clone. The cache key holds each source package's version, the toolchain's version
-# and this script's own hash, so a change to any of them rebuilds and an unchanged set is reused.
+# Cross-builds the third-party libraries as static MinGW libraries for one architecture
+# (i686 or x86_64, the first argument), once, into a cache outside the clone. The cache key holds
+# each source package's version, the toolchain's version, the architecture and this script's own
+# hash, so a change to any of them rebuilds and an unchanged set is reused. Prints the prefix.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 cache_root=${TOLK_DEPS_CACHE:-/var/cache/tolk-deps}
-host=i686-w64-mingw32
+arch=${1:?usage: build-deps.sh i686|x86_64}
+case $arch in
+  i686|x86_64) ;;
+  *) echo "build-deps.sh: unknown architecture '$arch' (i686 or x86_64)" >&2; exit 2 ;;
+esac
+host=$arch-w64-mingw32
 cc=$host-gcc-posix
 cxx=$host-g++-posix
 
@@ -41,16 +47,16 @@ v_cjson=$(src_version cjson)
 v_curl=$(src_version curl)
 v_iniparser=$(apt-cache $(apt_private_opts) showsrc iniparser 2>/dev/null | awk '/^Version:/{print $2}' | sort -V | tail -1)
 toolchain=$($cxx --version | head -1)
-key=$(printf '%s\n' "$v_jsoncpp" "$v_tinyxml" "$v_cjson" "$v_curl" "$v_iniparser" "$toolchain" \
+key=$(printf '%s\n' "$v_jsoncpp" "$v_tinyxml" "$v_cjson" "$v_curl" "$v_iniparser" "$toolchain" "$arch" \
       | cat - "$0" | sha256sum | cut -c1-16)
-prefix=$cache_root/$key/i686
+prefix=$cache_root/$key/$arch
 
 if [ -f "$prefix/.complete" ]; then
   echo "$prefix"
   exit 0
 fi
 
-echo "setup: building third-party libraries into $prefix (once)" >&2
+echo "setup: building the $arch third-party libraries into $prefix (once)" >&2
 work=$(mktemp -d "${TMPDIR:-/tmp}/tolk-deps.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 rm -rf "$prefix"
@@ -71,7 +77,7 @@ fetch() { # package [private] -> prints the unpacked source directory
 cmake_cross() { # source build [args...]
   local src=$1 bld=$2; shift 2
   cmake -S "$src" -B "$bld" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-        -DCMAKE_TOOLCHAIN_FILE="$here/../cmake/toolchain-i686.cmake" \
+        -DCMAKE_TOOLCHAIN_FILE="$here/../cmake/toolchain-$arch.cmake" \
         -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF "$@" >/dev/null
   cmake --build "$bld" -j "$jobs" >/dev/null
   cmake --install "$bld" >/dev/null

@@ -1,8 +1,15 @@
-# Sourced by build.sh, test.sh and run.sh: one private Wine prefix per build tree, one Xvfb display
-# and one persistent wineserver for a whole run, all stopped again at the end.
+# Sourced by test.sh, run.sh and the benchmarks: one private 64-bit Wine prefix per build tree,
+# one Xvfb display and one persistent wineserver for a whole run, all stopped again at the end.
 # Callers source it from the repository root and call wine_session_begin.
+#
+# 64-bit programs always run through wine64: Debian's `wine` wrapper is itself a 32-bit program,
+# and some kernels run no 32-bit code at all. Whether this machine runs 32-bit programs is probed
+# once per run (TOLK_I386=1 or 0 afterwards); TOLK_NO_I386=1 makes a machine that can behave as
+# one that can't.
 
 wine_env() {
+  # Debian keeps wine64 beside the wrapper's loaders rather than on PATH.
+  command -v wine64 >/dev/null 2>&1 || export PATH="$PATH:/usr/lib/wine"
   export WINEPREFIX="$BUILD_DIR/wineprefix"
   export HOME="$BUILD_DIR/home"
   export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CACHE_HOME="$HOME/.cache"
@@ -22,12 +29,42 @@ wine_prefix_ensure() {
   fi
   echo "wine: creating the test prefix in $WINEPREFIX" >&2
   rm -rf "$WINEPREFIX"
+  mkdir -p "$BUILD_DIR"
+  local log="$BUILD_DIR/wineboot.log" rc=0
   # No Mono or Gecko download prompts while the prefix is made.
-  WINEDLLOVERRIDES="$WINEDLLOVERRIDES;mshtml=" DISPLAY= wineboot -i >/dev/null 2>&1 || true
-  wineserver -w
+  WINEARCH=win64 WINEDLLOVERRIDES="$WINEDLLOVERRIDES;mshtml=" DISPLAY= WINEDEBUG=err+all \
+    wine64 wineboot -i >"$log" 2>&1 || rc=$?
+  wineserver -w || true
+  if [ $rc != 0 ] || [ ! -f "$WINEPREFIX/system.reg" ]; then
+    echo "wine: making the prefix failed (wine64 wineboot -i ended with $rc); its output:" >&2
+    sed 's/^/  | /' "$log" >&2
+    exit 1
+  fi
   wine_prefix_settings
   wineserver -w
   echo "$want" > "$stamp"
+}
+
+# Sets TOLK_I386=1 when a tiny i686 Windows program runs here through the 32-bit Wine, else 0
+# with the reason in TOLK_I386_REASON.
+wine_probe_i386() {
+  TOLK_I386=0
+  if [ "${TOLK_NO_I386:-0}" = 1 ]; then
+    TOLK_I386_REASON="this machine's kernel runs no 32-bit programs (TOLK_NO_I386=1)"
+  else
+    local src="$BUILD_DIR/i386-probe.c" exe="$BUILD_DIR/i386-probe.exe" out=""
+    if [ ! -f "$exe" ]; then
+      printf '#include <stdio.h>\nint main(void) { puts("i386 runs"); return 0; }\n' > "$src"
+      i686-w64-mingw32-gcc -O2 -o "$exe" "$src"
+    fi
+    out=$(DISPLAY= timeout 120 wine "$exe" 2>/dev/null) || true
+    if [ "$(printf '%s' "$out" | tr -d '\r')" = "i386 runs" ]; then
+      TOLK_I386=1
+    else
+      TOLK_I386_REASON="this machine's kernel runs no 32-bit programs"
+    fi
+  fi
+  export TOLK_I386 TOLK_I386_REASON
 }
 
 # The skins name "微软雅黑" and "宋体", which Wine lacks: map them (and their English names) to
@@ -35,7 +72,7 @@ wine_prefix_ensure() {
 wine_prefix_settings() {
   local key='HKCU\Software\Wine\Fonts\Replacements' face
   for face in "微软雅黑" "Microsoft YaHei" "宋体" "SimSun" "新宋体" "NSimSun"; do
-    LANG=C.UTF-8 LC_ALL=C.UTF-8 DISPLAY= wine reg add "$key" /v "$face" /d "WenQuanYi Micro Hei" /f >/dev/null 2>&1 || true
+    LANG=C.UTF-8 LC_ALL=C.UTF-8 DISPLAY= wine64 reg add "$key" /v "$face" /d "WenQuanYi Micro Hei" /f >/dev/null 2>&1 || true
   done
 }
 
@@ -52,7 +89,8 @@ wine_session_start() {
   export DISPLAY=":$(head -1 "$fdfile")"
   rm -f "$fdfile"
   wineserver -p
-  wine cmd /c exit >/dev/null 2>&1 || true
+  wine64 cmd /c exit >/dev/null 2>&1 || true
+  wine_probe_i386
 }
 
 wine_session_stop() {

@@ -17,7 +17,12 @@ namespace {
 
 const CLSID kClsidJScript = {0xf414c260, 0x6ac0, 0x11cf, {0xb6, 0xd1, 0x00, 0xaa, 0x00, 0xbb, 0xbb, 0x58}};
 const IID kIidActiveScript = {0xbb1a2ae1, 0xa4f9, 0x11cf, {0x8f, 0x20, 0x00, 0x80, 0x5f, 0x2c, 0xd0, 0x64}};
-const IID kIidActiveScriptParse32 = {0xbb1a2ae2, 0xa4f9, 0x11cf, {0x8f, 0x20, 0x00, 0x80, 0x5f, 0x2c, 0xd0, 0x64}};
+// The parser interface follows the build's architecture; MinGW's libuuid lacks both IIDs.
+#ifdef _WIN64
+const IID kIidActiveScriptParse = {0xc7ef7658, 0xe1ee, 0x480e, {0x97, 0xea, 0xd5, 0x2c, 0xb4, 0xd7, 0x6d, 0x17}};
+#else
+const IID kIidActiveScriptParse = {0xbb1a2ae2, 0xa4f9, 0x11cf, {0x8f, 0x20, 0x00, 0x80, 0x5f, 0x2c, 0xd0, 0x64}};
+#endif
 const IID kIidActiveScriptSite = {0xdb01a1e3, 0xa42b, 0x11cf, {0x8f, 0x20, 0x00, 0x80, 0x5f, 0x2c, 0xd0, 0x64}};
 const GUID kCgidDocHostCommandHandler = {0xf38bc242, 0xb950, 0x11d1, {0x89, 0x18, 0x00, 0xc0, 0x4f, 0xc2, 0xc8, 0x36}};
 constexpr DISPID kBridgeId = 1000;
@@ -156,11 +161,12 @@ bool RunPageScript(IDispatch* window, ScriptSite& site, const wchar_t* code) {
         return false;
     }
     bool ok = false;
+    bool sited = false;
     IActiveScriptParse* parser = nullptr;
-    hr = engine->QueryInterface(kIidActiveScriptParse32, reinterpret_cast<void**>(&parser));
+    hr = engine->QueryInterface(kIidActiveScriptParse, reinterpret_cast<void**>(&parser));
     if (SUCCEEDED(hr)) {
         const char* step = "SetScriptSite";
-        if (SUCCEEDED(hr = engine->SetScriptSite(&site)) && (step = "InitNew", SUCCEEDED(hr = parser->InitNew())) &&
+        if ((sited = SUCCEEDED(hr = engine->SetScriptSite(&site))) && (step = "InitNew", SUCCEEDED(hr = parser->InitNew())) &&
             (step = "AddNamedItem", SUCCEEDED(hr = engine->AddNamedItem(L"window", SCRIPTITEM_ISVISIBLE))) &&
             (step = "SetScriptState", SUCCEEDED(hr = engine->SetScriptState(SCRIPTSTATE_STARTED))) &&
             (step = "ParseScriptText",
@@ -173,7 +179,8 @@ bool RunPageScript(IDispatch* window, ScriptSite& site, const wchar_t* code) {
     } else {
         ADD_FAILURE() << "no parser: " << std::hex << hr;
     }
-    engine->Close();
+    // Closing an engine that never had a site crashes Wine's script engine.
+    if (sited) engine->Close();
     engine->Release();
     (void)window;
     return ok;

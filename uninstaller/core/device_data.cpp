@@ -193,6 +193,11 @@ bool RunsUnderWow64() {
   return fn && fn(GetCurrentProcess(), &wow) && wow;
 }
 
+bool SystemIs64Bit() {
+  // A 64-bit process only runs on a 64-bit system; a 32-bit one learns it from WOW64.
+  return sizeof(void*) == 8 || RunsUnderWow64();
+}
+
 std::string OsVersionText() {
   std::lock_guard<std::mutex> lock(g_cacheMutex);
   if (!g_osVersion.empty()) return g_osVersion;
@@ -203,7 +208,7 @@ std::string OsVersionText() {
   } else {
     char text[64];
     std::snprintf(text, sizeof(text), "%lu.%lu.%lu_%s", info.dwMajorVersion, info.dwMinorVersion,
-                  info.dwBuildNumber, RunsUnderWow64() ? "X64" : "X32");
+                  info.dwBuildNumber, SystemIs64Bit() ? "X64" : "X32");
     g_osVersion = text;
   }
   return g_osVersion;
@@ -253,7 +258,7 @@ DeviceFigures CollectDeviceFigures() {
   }
   f.cpuModel = ProcessorModel();
   f.macId = MacId();
-  f.osBits = RunsUnderWow64() ? 64 : 32;
+  f.osBits = SystemIs64Bit() ? 64 : 32;
   f.osVersion = OsVersionText();
   return f;
 }

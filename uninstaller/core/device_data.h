@@ -47,5 +47,7 @@ std::string SmallestAddress(std::vector<std::string> addresses);
 // "major.minor.build_X64" (or _X32), "Unknow" when the version can't be read.
 std::string OsVersionText();
 bool RunsUnderWow64();
+// Whether Windows itself is 64-bit, whichever architecture this process was built for.
+bool SystemIs64Bit();
 
 }  // namespace uninst

@@ -94,8 +94,10 @@ TEST(DeviceData, CollectedFromThisMachineInTheServicesOrder) {
     EXPECT_TRUE(members == 0 || members == 3);
   }
   const double bits = cJSON_GetObjectItemCaseSensitive(data.get(), "os_bits")->valuedouble;
-  EXPECT_TRUE(bits == 32 || bits == 64);
-  EXPECT_TRUE(std::regex_match(uninst::OsVersionText(), std::regex(R"(\d+\.\d+\.\d+_X(32|64)|Unknow)")));
+  // The test prefix is a 64-bit Windows: both builds must say so, the 64-bit one without WOW64.
+  EXPECT_EQ(bits, 64);
+  EXPECT_TRUE(uninst::SystemIs64Bit());
+  EXPECT_TRUE(std::regex_match(uninst::OsVersionText(), std::regex(R"(\d+\.\d+\.\d+_X64)")));
   EXPECT_TRUE(std::regex_match(uninst::MacId(), std::regex(R"(([0-9A-F]{2}:){5}[0-9A-F]{2})")));
 }
 
