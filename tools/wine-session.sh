@@ -45,24 +45,30 @@ wine_prefix_ensure() {
   echo "$want" > "$stamp"
 }
 
-# Sets TOLK_I386=1 when a tiny i686 Windows program runs here through the 32-bit Wine, else 0
-# with the reason in TOLK_I386_REASON.
+# Sets TOLK_I386=1 when 32-bit programs run here, else 0 with the reason in TOLK_I386_REASON.
+# The kernel is asked by running a tiny i686 program (the 32-bit dynamic loader); where it runs,
+# a tiny i686 Windows program must then run through the 32-bit Wine, or the run stops: a broken
+# 32-bit Wine must not pass for a kernel without 32-bit support and hide the x86 tests.
 wine_probe_i386() {
   TOLK_I386=0
   if [ "${TOLK_NO_I386:-0}" = 1 ]; then
     TOLK_I386_REASON="this machine's kernel runs no 32-bit programs (TOLK_NO_I386=1)"
+  elif ! /lib/ld-linux.so.2 --version >/dev/null 2>&1; then
+    TOLK_I386_REASON="this machine's kernel runs no 32-bit programs"
   else
-    local src="$BUILD_DIR/i386-probe.c" exe="$BUILD_DIR/i386-probe.exe" out=""
+    local src="$BUILD_DIR/i386-probe.c" exe="$BUILD_DIR/i386-probe.exe" out="" rc=0
     if [ ! -f "$exe" ]; then
       printf '#include <stdio.h>\nint main(void) { puts("i386 runs"); return 0; }\n' > "$src"
       i686-w64-mingw32-gcc -O2 -o "$exe" "$src"
     fi
-    out=$(DISPLAY= timeout 120 wine "$exe" 2>/dev/null) || true
-    if [ "$(printf '%s' "$out" | tr -d '\r')" = "i386 runs" ]; then
-      TOLK_I386=1
-    else
-      TOLK_I386_REASON="this machine's kernel runs no 32-bit programs"
+    out=$(DISPLAY= timeout 120 wine "$exe" 2>&1) || rc=$?
+    if [ "$(printf '%s' "$out" | tr -d '\r')" != "i386 runs" ]; then
+      echo "wine: this kernel runs 32-bit programs, but the 32-bit Wine failed (exit $rc):" >&2
+      printf '%s\n' "$out" | sed 's/^/  | /' >&2
+      echo "wine: set TOLK_NO_I386=1 to run the 64-bit tests alone" >&2
+      exit 1
     fi
+    TOLK_I386=1
   fi
   export TOLK_I386 TOLK_I386_REASON
 }
