@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "text_util.h"
+#include "unique_handle.h"
 
 namespace uninst {
 
@@ -25,35 +26,20 @@ std::map<std::wstring, std::wstring> g_drives;  // device name -> drive name
 
 const char kNoAddress[] = "FF:FF:FF:FF:FF:FF";
 
-template <typename T>
-struct ComRelease {
-  T* p = nullptr;
-  ~ComRelease() {
-    if (p) p->Release();
-  }
-};
-
-struct RegKey {
-  HKEY key = nullptr;
-  ~RegKey() {
-    if (key) RegCloseKey(key);
-  }
-};
-
 std::string ReadPnpInstanceId(const char* adapterName) {
   char path[512];
   std::snprintf(path, sizeof(path),
                 "SYSTEM\\CurrentControlSet\\Control\\Network\\"
                 "{4D36E972-E325-11CE-BFC1-08002BE10318}\\%s\\Connection",
                 adapterName);
-  RegKey key;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &key.key) != ERROR_SUCCESS) {
+  RegistryKey key;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, key.out()) != ERROR_SUCCESS) {
     return std::string();
   }
   char value[251] = {};
   DWORD size = 250;
   DWORD type = 0;
-  if (RegQueryValueExA(key.key, "PnPInstanceId", nullptr, &type, reinterpret_cast<BYTE*>(value),
+  if (RegQueryValueExA(key.get(), "PnPInstanceId", nullptr, &type, reinterpret_cast<BYTE*>(value),
                        &size) != ERROR_SUCCESS) {
     return std::string();
   }
@@ -115,15 +101,15 @@ std::vector<DiskFigures> Disks() {
 
 std::vector<std::string> Adapters() {
   std::vector<std::string> out;
-  ComRelease<IDXGIFactory> factory;
-  if (FAILED(CreateDXGIFactory(__uuidof(IDXGIFactory), reinterpret_cast<void**>(&factory.p)))) {
+  ComPtr<IDXGIFactory> factory;
+  if (FAILED(CreateDXGIFactory(__uuidof(IDXGIFactory), reinterpret_cast<void**>(factory.out())))) {
     return out;
   }
   for (UINT index = 0;; ++index) {
-    ComRelease<IDXGIAdapter> adapter;
-    if (factory.p->EnumAdapters(index, &adapter.p) != S_OK) break;
+    ComPtr<IDXGIAdapter> adapter;
+    if (factory->EnumAdapters(index, adapter.out()) != S_OK) break;
     DXGI_ADAPTER_DESC desc{};
-    if (FAILED(adapter.p->GetDesc(&desc))) continue;
+    if (FAILED(adapter->GetDesc(&desc))) continue;
     if (desc.DedicatedVideoMemory == 0) continue;
     out.push_back(ToUtf8(desc.Description));
   }
@@ -131,14 +117,14 @@ std::vector<std::string> Adapters() {
 }
 
 std::string ProcessorModel() {
-  RegKey key;
+  RegistryKey key;
   if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0", 0,
-                    KEY_READ, &key.key) != ERROR_SUCCESS) {
+                    KEY_READ, key.out()) != ERROR_SUCCESS) {
     return std::string();
   }
   char value[66] = {};
   DWORD size = 65;
-  if (RegQueryValueExA(key.key, "ProcessorNameString", nullptr, nullptr,
+  if (RegQueryValueExA(key.get(), "ProcessorNameString", nullptr, nullptr,
                        reinterpret_cast<BYTE*>(value), &size) != ERROR_SUCCESS) {
     return std::string();
   }

@@ -5,34 +5,23 @@
 #include <algorithm>
 #include <atomic>
 
+#include "text_util.h"
+#include "unique_handle.h"
+
 namespace uninst {
 
 namespace {
 
 UINT FileCodePage() { return AreFileApisANSI() ? CP_ACP : CP_OEMCP; }
 
-struct FindHandle {
-  HANDLE handle;
-  explicit FindHandle(HANDLE h) : handle(h) {}
-  ~FindHandle() {
-    if (handle != INVALID_HANDLE_VALUE) FindClose(handle);
-  }
-  FindHandle(const FindHandle&) = delete;
-  FindHandle& operator=(const FindHandle&) = delete;
-};
-
-struct FileHandle {
-  HANDLE handle;
-  explicit FileHandle(HANDLE h) : handle(h) {}
-  ~FileHandle() {
-    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
-  }
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-};
-
 bool IsDotEntry(const wchar_t* name) {
   return (name[0] == L'.' && name[1] == 0) || (name[0] == L'.' && name[1] == L'.' && name[2] == 0);
+}
+
+// Opening without asking for access follows links to their target; a dangling link fails.
+FileHandle OpenFollowingLinks(const std::wstring& path) {
+  return FileHandle(CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
 }
 
 DWORD Attributes(const std::wstring& path) {
@@ -46,7 +35,7 @@ enum class Want { Files, Directories };
 void Walk(const std::wstring& dir, Want want, bool recursive, std::vector<std::string>& list) {
   WIN32_FIND_DATAW data;
   FindHandle find(FindFirstFileW((dir + L"\\*").c_str(), &data));
-  if (find.handle == INVALID_HANDLE_VALUE) return;
+  if (!find) return;
   do {
     if (IsDotEntry(data.cFileName)) continue;
     const std::wstring path = dir + L"\\" + data.cFileName;
@@ -58,7 +47,7 @@ void Walk(const std::wstring& dir, Want want, bool recursive, std::vector<std::s
     } else if (want == Want::Files) {
       list.push_back(FileSystemText(path));
     }
-  } while (FindNextFileW(find.handle, &data));
+  } while (FindNextFileW(find.get(), &data));
 }
 
 int List(const std::string& dir, std::vector<std::string>& list, bool recursive, Want want) {
@@ -87,11 +76,11 @@ bool RemoveTree(const std::wstring& path, DWORD attributes) {
   WIN32_FIND_DATAW data;
   {
     FindHandle find(FindFirstFileW((path + L"\\*").c_str(), &data));
-    if (find.handle != INVALID_HANDLE_VALUE) {
+    if (find) {
       do {
         if (IsDotEntry(data.cFileName)) continue;
         if (!RemoveTree(path + L"\\" + data.cFileName, data.dwFileAttributes)) complete = false;
-      } while (FindNextFileW(find.handle, &data));
+      } while (FindNextFileW(find.get(), &data));
     }
   }
   return RemoveFileEntry(path, attributes) && complete;
@@ -103,27 +92,9 @@ size_t LastSeparator(const std::string& path) { return path.find_last_of("\\/");
 
 }  // namespace
 
-std::wstring FileSystemPath(const std::string& path) {
-  if (path.empty()) return std::wstring();
-  const UINT cp = FileCodePage();
-  int size = MultiByteToWideChar(cp, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
-  if (size <= 0) return std::wstring();
-  std::wstring out(static_cast<size_t>(size), L'\0');
-  MultiByteToWideChar(cp, 0, path.data(), static_cast<int>(path.size()), &out[0], size);
-  return out;
-}
+std::wstring FileSystemPath(const std::string& path) { return Widen(FileCodePage(), path); }
 
-std::string FileSystemText(const std::wstring& path) {
-  if (path.empty()) return std::string();
-  const UINT cp = FileCodePage();
-  int size = WideCharToMultiByte(cp, 0, path.data(), static_cast<int>(path.size()), nullptr, 0,
-                                 nullptr, nullptr);
-  if (size <= 0) return std::string();
-  std::string out(static_cast<size_t>(size), '\0');
-  WideCharToMultiByte(cp, 0, path.data(), static_cast<int>(path.size()), &out[0], size, nullptr,
-                      nullptr);
-  return out;
-}
+std::string FileSystemText(const std::wstring& path) { return Narrow(FileCodePage(), path); }
 
 int file_util::ListMatchingFiles(const std::string& dir, const std::string& pattern,
                                  std::vector<std::string>& list) {
@@ -133,12 +104,12 @@ int file_util::ListMatchingFiles(const std::string& dir, const std::string& patt
   if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return -2;
   WIN32_FIND_DATAW data;
   FindHandle find(FindFirstFileW((wide + L"\\" + FileSystemPath(pattern)).c_str(), &data));
-  if (find.handle != INVALID_HANDLE_VALUE) {
+  if (find) {
     do {
       if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
         list.push_back(dir + "\\" + FileSystemText(data.cFileName));
       }
-    } while (FindNextFileW(find.handle, &data));
+    } while (FindNextFileW(find.get(), &data));
   }
   return static_cast<int>(list.size());
 }
@@ -181,12 +152,12 @@ bool file_util::WriteFile(const std::string& path, const std::string& bytes) {
   if (Attributes(wide) != INVALID_FILE_ATTRIBUTES) DeleteFileW(wide.c_str());
   FileHandle file(CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (file.handle == INVALID_HANDLE_VALUE) return false;
+  if (!file) return false;
   size_t done = 0;
   while (done < bytes.size()) {
     DWORD written = 0;
     const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 20));
-    if (!::WriteFile(file.handle, bytes.data() + done, chunk, &written, nullptr) || written == 0) {
+    if (!::WriteFile(file.get(), bytes.data() + done, chunk, &written, nullptr) || written == 0) {
       return false;
     }
     done += written;
@@ -207,7 +178,10 @@ std::wstring file_util::ReadText(const std::wstring& path) {
 }
 
 bool file_util::Exists(const std::wstring& path) {
-  return Attributes(path) != INVALID_FILE_ATTRIBUTES;
+  const DWORD attributes = Attributes(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+  if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return true;
+  return static_cast<bool>(OpenFollowingLinks(path));
 }
 
 bool file_util::Exists(const std::string& path) { return Exists(FileSystemPath(path)); }
@@ -244,23 +218,33 @@ uint64_t file_util::ReadFile(const std::string& path, char* buffer, uint64_t cap
   FileHandle file(CreateFileW(FileSystemPath(path).c_str(), GENERIC_READ,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (file.handle == INVALID_HANDLE_VALUE) return 0;
+  if (!file) return 0;
   LARGE_INTEGER size{};
-  if (!GetFileSizeEx(file.handle, &size)) return 0;
+  if (!GetFileSizeEx(file.get(), &size)) return 0;
   uint64_t want = std::min<uint64_t>(static_cast<uint64_t>(size.QuadPart), capacity);
   uint64_t done = 0;
   while (done < want) {
     DWORD got = 0;
     const DWORD chunk = static_cast<DWORD>(std::min<uint64_t>(want - done, 1u << 20));
-    if (!::ReadFile(file.handle, buffer + done, chunk, &got, nullptr) || got == 0) break;
+    if (!::ReadFile(file.get(), buffer + done, chunk, &got, nullptr) || got == 0) break;
     done += got;
   }
   return done;
 }
 
 uint64_t file_util::FileSize(const std::string& path) {
+  const std::wstring wide = FileSystemPath(path);
   WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExW(FileSystemPath(path).c_str(), GetFileExInfoStandard, &data)) return 0;
+  if (!GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data)) return 0;
+  if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+    // The attributes describe the link; the size is the target's.
+    FileHandle target = OpenFollowingLinks(wide);
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!target || !GetFileInformationByHandle(target.get(), &info)) return 0;
+    data.dwFileAttributes = info.dwFileAttributes;
+    data.nFileSizeHigh = info.nFileSizeHigh;
+    data.nFileSizeLow = info.nFileSizeLow;
+  }
   if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return 0;
   return (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }

@@ -30,6 +30,7 @@ class file_util {
   virtual bool WriteFile(const std::string& path, const std::string& bytes);
   virtual std::string ReadText(const std::string& path);
   virtual std::wstring ReadText(const std::wstring& path);
+  // Whether something is there; a link counts by its target, so a dangling link is nothing.
   virtual bool Exists(const std::wstring& path);
   virtual bool Exists(const std::string& path);
   // Removes a file, or a directory with everything in it. Goes on past entries that can't be
@@ -41,6 +42,7 @@ class file_util {
   virtual bool CreateDirectories(const std::string& path);
   // Reads the first min(size, capacity) bytes; 0 when the file doesn't exist.
   virtual uint64_t ReadFile(const std::string& path, char* buffer, uint64_t capacity);
+  // The size of the file, or of a link's target; 0 for a directory or nothing.
   virtual uint64_t FileSize(const std::string& path);
   virtual std::string DirectoryPart(const std::string& path);
   virtual ~file_util() = default;

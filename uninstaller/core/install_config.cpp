@@ -64,6 +64,25 @@ void FillProgramDefaults(SectionMap& map) {
   map["disable_checksum"] = "0";
 }
 
+// The installer's files are a few kilobytes. A bigger one is not ours, and a size near 4 GiB
+// would wrap the buffer size in a 32-bit program.
+constexpr uint64_t kMaxConfigFileSize = 1024 * 1024;
+
+// Reads and deciphers a whole file into a buffer with eight zero bytes after the data (the last
+// block may reach into them) and one more, so that the text always ends inside the buffer.
+bool ReadEnciphered(const std::string& path, std::vector<uint8_t>& buffer) {
+  file_util& files = CurrentFileUtil();
+  if (!files.Exists(path)) return false;
+  const uint64_t size = files.FileSize(path);
+  if (size > kMaxConfigFileSize) return false;
+  const size_t length = static_cast<size_t>(size);
+  buffer.assign(length + 8 + 1, 0);
+  if (files.ReadFile(path, reinterpret_cast<char*>(buffer.data()), size) != size) return false;
+  DecipherBlocks(buffer.data(), length);
+  buffer.back() = 0;
+  return true;
+}
+
 std::string AttributeText(const TiXmlElement& element, const char* name) {
   const char* value = element.Attribute(name);
   return value ? Trim(value) : std::string();
@@ -116,20 +135,16 @@ bool InstallConfig::LoadPlatformDocument(const std::string& path) {
 }
 
 bool InstallConfig::LoadPlatformDocumentLocked(const std::string& path) {
-  file_util& files = CurrentFileUtil();
-  if (!files.Exists(path)) return false;
-  const uint32_t size = static_cast<uint32_t>(files.FileSize(path));
-  // Eight zero bytes after the data: the last block may reach into them, and the text always
-  // ends inside the buffer.
-  std::vector<uint8_t> buffer(static_cast<size_t>(size) + 8 + 1, 0);
-  if (files.ReadFile(path, reinterpret_cast<char*>(buffer.data()), size) != size) return false;
-  DecipherBlocks(buffer.data(), size);
-  buffer.back() = 0;
+  std::vector<uint8_t> buffer;
+  if (!ReadEnciphered(path, buffer)) return false;
   TiXmlDocument document;
   // Setting values are taken as they stand in the file.
   TiXmlBase::SetCondenseWhiteSpace(false);
   document.Parse(reinterpret_cast<const char*>(buffer.data()), nullptr, TIXML_ENCODING_UTF8);
-  if (document.Error()) return false;
+  // The parser keeps what it read before an error. A file whose length is not a multiple of 8
+  // ends in a deciphered junk block, so its last bytes usually break the document: everything
+  // before them still counts.
+  if (document.Error() && !document.RootElement()) return false;
   ApplyLocked(document);
   return true;
 }
@@ -191,11 +206,9 @@ bool InstallConfig::LoadChannelExtrasLocked(const std::string& dir) {
   const std::string enciphered = dir + "\\platform_exm.ini";
   IniDictionary ini;
   if (files.Exists(enciphered)) {
-    const uint32_t size = static_cast<uint32_t>(files.FileSize(enciphered));
-    std::string buffer(static_cast<size_t>(size) + 8, '\0');
-    if (files.ReadFile(enciphered, &buffer[0], size) == size) {
-      DecipherBlocks(reinterpret_cast<uint8_t*>(&buffer[0]), size);
-      ini = ParseIniText(buffer);
+    std::vector<uint8_t> buffer;
+    if (ReadEnciphered(enciphered, buffer)) {
+      ini = ParseIniText(std::string(reinterpret_cast<const char*>(buffer.data()), buffer.size()));
     }
   } else {
     ini = LoadIniFile(dir + "\\platform_ex.ini");
@@ -292,6 +305,12 @@ std::string ShortcutNameFor(const std::string& linkName, const std::string& regi
   const auto cut = registerKey.rfind('\\');
   if (registerKey.empty() || cut == std::string::npos) return std::string();
   return ChannelDisplayName(registerKey.substr(cut + 1));
+}
+
+std::string InstanceMutexName(const std::string& registerKey) {
+  const auto cut = registerKey.rfind('\\');
+  if (cut == std::string::npos) return "quillon_tolk2";
+  return registerKey.substr(cut + 1);
 }
 
 }  // namespace uninst

@@ -69,5 +69,8 @@ int ParseChannelId(const std::string& text);
 // The display name of a channel (last element of the registry key), or the name itself.
 std::string ChannelDisplayName(const std::string& channel);
 std::string ShortcutNameFor(const std::string& linkName, const std::string& registerKey);
+// The name of the mutex that keeps the uninstaller to one instance: the last element of the
+// registry key when the key has a backslash (possibly empty), else "quillon_tolk2".
+std::string InstanceMutexName(const std::string& registerKey);
 
 }  // namespace uninst

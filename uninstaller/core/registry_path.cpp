@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "text_util.h"
+#include "unique_handle.h"
 
 namespace uninst {
 
@@ -28,21 +29,11 @@ const RootName kRootNames[] = {
     {"HKEY_PERFORMANCE_NLSTEXT", HKEY_PERFORMANCE_NLSTEXT},
 };
 
-class OpenKey {
- public:
-  OpenKey(HKEY root, const std::wstring& subKey, REGSAM access) {
-    if (RegOpenKeyExW(root, subKey.c_str(), 0, access, &key_) != ERROR_SUCCESS) key_ = nullptr;
-  }
-  ~OpenKey() {
-    if (key_) RegCloseKey(key_);
-  }
-  OpenKey(const OpenKey&) = delete;
-  OpenKey& operator=(const OpenKey&) = delete;
-  HKEY get() const { return key_; }
-
- private:
-  HKEY key_ = nullptr;
-};
+RegistryKey OpenKey(HKEY root, const std::wstring& subKey, REGSAM access) {
+  RegistryKey key;
+  if (RegOpenKeyExW(root, subKey.c_str(), 0, access, key.out()) != ERROR_SUCCESS) key.release();
+  return key;
+}
 
 // Root key and UTF-16 sub-key of a path, or false without touching the registry.
 bool Resolve(const std::string& path, HKEY& root, std::wstring& subKey) {
@@ -75,8 +66,8 @@ std::string ReadRegistryText(const std::string& path, const std::string& valueNa
   HKEY root;
   std::wstring subKey;
   if (!Resolve(path, root, subKey)) return std::string();
-  OpenKey key(root, subKey, KEY_QUERY_VALUE | KEY_WOW64_32KEY);
-  if (!key.get()) return std::string();
+  RegistryKey key = OpenKey(root, subKey, KEY_QUERY_VALUE | KEY_WOW64_32KEY);
+  if (!key) return std::string();
   const std::wstring name = FromAnsi(valueName);
   DWORD type = 0, size = 0;
   if (RegQueryValueExW(key.get(), name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
@@ -99,8 +90,8 @@ bool DeleteRegistryValue(const std::string& path, const std::string& valueName) 
   HKEY root;
   std::wstring subKey;
   if (!Resolve(path, root, subKey)) return true;
-  OpenKey key(root, subKey, KEY_SET_VALUE | KEY_WOW64_32KEY);
-  if (key.get()) RegDeleteValueW(key.get(), FromAnsi(valueName).c_str());
+  RegistryKey key = OpenKey(root, subKey, KEY_SET_VALUE | KEY_WOW64_32KEY);
+  if (key) RegDeleteValueW(key.get(), FromAnsi(valueName).c_str());
   return true;
 }
 
@@ -114,7 +105,9 @@ bool DeleteRegistryKey(const std::string& path) {
 }
 
 bool DeleteUninstallEntry(const std::string& name) {
-  if (name.empty()) return true;
+  // The name comes from the installation's files: it must name one entry of the list, never a
+  // key further down (Vendor\Game) or the list itself.
+  if (!IsPlainEntryName(name)) return true;
   return DeleteRegistryKey(std::string(kUninstallRoot) + name);
 }
 

@@ -42,6 +42,15 @@ std::string DefaultResourceDir(const std::string& installDir) {
   return installDir + "\\assetbundleres";
 }
 
+std::string ResourcesInsideAsListed(const std::string& installDir, const std::string& resourceDir) {
+  const std::wstring d = NormaliseGuardPath(ResolvedPath(FileSystemPath(installDir)));
+  const std::wstring r = NormaliseGuardPath(ResolvedPath(FileSystemPath(resourceDir)));
+  if (d.empty() || r.empty() || (r != d && !IsAncestorPath(d, r))) return std::string();
+  std::string listed = installDir;
+  while (listed.size() > 1 && (listed.back() == '\\' || listed.back() == '/')) listed.pop_back();
+  return listed + FileSystemText(r.substr(d.size()));
+}
+
 std::wstring RefusalFor(const std::string& installDir, const std::string& resourceDir) {
   if (IsProtectedDirectory(installDir)) return ProtectedDirectoryMessage(installDir);
   if (IsProtectedDirectory(resourceDir)) return ProtectedDirectoryMessage(resourceDir);
@@ -59,7 +68,8 @@ namespace {
 struct RemovalPlan {
   bool deleteResources = true;
   ResourceCase which = ResourceCase::Absent;
-  bool filtered = false;  // resources kept inside the installation: remove around them
+  bool filtered = false;    // resources kept inside the installation: remove around them
+  std::string keptAsListed;  // those resources, spelled as the listing of D spells them
   std::vector<std::string> list;
 };
 
@@ -68,7 +78,8 @@ RemovalPlan PlanRemoval(const std::string& d, const std::string& r, RemovalObser
   RemovalPlan plan;
   const bool resourcesExist = files.Exists(r);
   plan.deleteResources = resourcesExist ? !observer.KeepLocalResources() : true;
-  plan.which = ClassifyResources(resourcesExist, PathTextContains(r, d), plan.deleteResources);
+  if (resourcesExist) plan.keptAsListed = ResourcesInsideAsListed(d, r);
+  plan.which = ClassifyResources(resourcesExist, !plan.keptAsListed.empty(), plan.deleteResources);
   files.ListFiles(d, plan.list, true);
   if (plan.which == ResourceCase::OutsideDelete) files.ListFiles(r, plan.list, true);
   plan.filtered = plan.which == ResourceCase::InsideKeep;
@@ -128,7 +139,7 @@ RemovalOutcome RemoveInstallation(const RemovalJob& job, RemovalObserver& observ
   const std::vector<std::string>& list = plan.list;
 
   observer.SetProgressRange(0, 100);
-  RemoveListed(list, filtered, r, true, observer, files);
+  RemoveListed(list, filtered, plan.keptAsListed, true, observer, files);
   if (!list.empty()) {
     if (which == ResourceCase::OutsideDelete) {
       observer.ShowCurrentFile(r);
@@ -136,7 +147,7 @@ RemovalOutcome RemoveInstallation(const RemovalJob& job, RemovalObserver& observ
     } else if (!filtered) {
       observer.ShowCurrentFile(d);
     }
-    RemoveDirectoriesUnder(d, filtered, r, true, observer, files);
+    RemoveDirectoriesUnder(d, filtered, plan.keptAsListed, true, observer, files);
   }
 
   // Before the finish page: the process may end as soon as the user sees it.
@@ -153,6 +164,11 @@ CleanupResult RemoveOldInstallation(const std::wstring& directory, InstallConfig
     return CleanupResult::NoSettings;
   }
   const std::string d = config.InstallDir();
+  // Without a directory the file names nothing to remove: it is as damaged as a missing file.
+  if (d.empty()) {
+    observer.ShowNotice(kDamagedInstallationMessage, kRemovalCaption);
+    return CleanupResult::NoSettings;
+  }
   const std::string registerKey = config.RegisterKey();
   const std::string appData = ReadRegistryText(registerKey, "AppData");
   const bool explicitResources = !appData.empty();
@@ -170,11 +186,11 @@ CleanupResult RemoveOldInstallation(const std::wstring& directory, InstallConfig
   const bool filtered = plan.filtered;
   const std::vector<std::string>& list = plan.list;
 
-  RemoveListed(list, filtered, r, false, observer, files);
+  RemoveListed(list, filtered, plan.keptAsListed, false, observer, files);
   // An installation without files is left as it is.
   if (!list.empty()) {
     if (filtered) {
-      RemoveDirectoriesUnder(d, true, r, false, observer, files);
+      RemoveDirectoriesUnder(d, true, plan.keptAsListed, false, observer, files);
     } else {
       files.RemoveAll(d);
       if (which == ResourceCase::OutsideDelete) files.RemoveAll(r);

@@ -36,11 +36,14 @@ std::wstring ProtectedDirectoryMessage(const std::string& dir);
 
 enum class ResourceCase { Absent, OutsideDelete, OutsideKeep, InsideDelete, InsideKeep };
 
-// Where the resource directory lies is decided on the texts: inside when the install
-// directory's text occurs in the resource directory's.
 ResourceCase ClassifyResources(bool resourcesExist, bool resourcesInside, bool deleteResources);
 // i x 100 / n, truncated.
 int ProgressPercent(size_t done, size_t total);
+// Whether the resource directory lies inside the install directory (or is it), decided on full
+// paths with links, short names, "." and ".." resolved, whatever separators and case they were
+// written with. Inside: the resource directory spelled as a listing of installDir spells it
+// (installDir followed by the rest of the path); outside: empty.
+std::string ResourcesInsideAsListed(const std::string& installDir, const std::string& resourceDir);
 // With the resources kept inside D, a file stays when the resource directory's text occurs in
 // its path, and a directory stays also when it is on the way from D to the resources.
 bool FileKeptWithResources(const std::string& path, const std::string& resourceDir);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "file_util.h"
+#include "unique_handle.h"
 
 namespace uninst {
 
@@ -15,13 +16,6 @@ bool HasDriveRoot(const std::wstring& p) {
   return p.size() >= 2 && p[1] == L':' &&
          ((p[0] >= L'A' && p[0] <= L'Z') || (p[0] >= L'a' && p[0] <= L'z'));
 }
-
-struct HandleCloser {
-  HANDLE handle;
-  ~HandleCloser() {
-    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
-  }
-};
 
 void AddFolder(std::vector<std::wstring>& out, const std::wstring& path) {
   if (path.empty()) return;
@@ -105,11 +99,11 @@ std::wstring ResolvedPath(const std::wstring& path) {
   DWORD length = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
   if (length == 0 || length >= full.size()) return path;
   std::wstring result(full.data(), length);
-  HandleCloser handle{CreateFileW(result.c_str(), 0,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)};
-  if (handle.handle != INVALID_HANDLE_VALUE) {
-    length = GetFinalPathNameByHandleW(handle.handle, full.data(), static_cast<DWORD>(full.size()),
+  FileHandle handle(CreateFileW(result.c_str(), 0,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (handle) {
+    length = GetFinalPathNameByHandleW(handle.get(), full.data(), static_cast<DWORD>(full.size()),
                                        FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
     if (length > 0 && length < full.size()) return std::wstring(full.data(), length);
   }

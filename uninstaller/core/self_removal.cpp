@@ -3,12 +3,16 @@
 #include <windows.h>
 #include <shellapi.h>
 #include <shlobj.h>
+#include <sddl.h>
+
+#include <cwchar>
 
 #include <vector>
 
 #include "file_util.h"
 #include "removal_guard.h"
 #include "text_util.h"
+#include "unique_handle.h"
 
 namespace uninst {
 
@@ -41,27 +45,91 @@ std::wstring SelfRemovalBatchText(const std::wstring& dir, bool removeDirectory)
   return text;
 }
 
+namespace {
+
+// Only SYSTEM and the administrators may touch the batch: it is started elevated, so a file that
+// the user's other programs could rewrite would run their commands with administrator rights.
+const wchar_t kAdministratorsOnly[] = L"D:P(A;;FA;;;SY)(A;;FA;;;BA)";
+
+struct LocalMemoryTraits {
+  using Value = PSECURITY_DESCRIPTOR;
+  static Value Empty() { return nullptr; }
+  static void Close(Value v) { LocalFree(v); }
+};
+
+// A new file only: an existing one (even of our own name) may have been put there by someone else.
+FileHandle CreateAdministratorsOnlyFile(const std::wstring& path) {
+  UniqueHandle<LocalMemoryTraits> descriptor;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kAdministratorsOnly, SDDL_REVISION_1,
+                                                            descriptor.out(), nullptr)) {
+    return FileHandle();
+  }
+  SECURITY_ATTRIBUTES attributes{sizeof(attributes), descriptor.get(), FALSE};
+  return FileHandle(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &attributes,
+                                CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+bool WriteAll(HANDLE file, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    DWORD written = 0;
+    const DWORD chunk = static_cast<DWORD>(bytes.size() - done);
+    if (!WriteFile(file, bytes.data() + done, chunk, &written, nullptr) || written == 0) return false;
+    done += written;
+  }
+  return true;
+}
+
+std::wstring FreshBatchName() {
+  LARGE_INTEGER now{};
+  QueryPerformanceCounter(&now);
+  wchar_t name[96];
+  swprintf(name, sizeof(name) / sizeof(name[0]), L"DeleteBat-%lu-%llx.bat", GetCurrentProcessId(),
+           static_cast<unsigned long long>(now.QuadPart));
+  return name;
+}
+
+}  // namespace
+
 bool WriteSelfRemovalBatch(const std::wstring& batchPath, const std::wstring& dir,
                            bool removeDirectory) {
   if (dir.empty() || IsProtectedDirectory(ToAnsi(dir))) return false;
-  const std::wstring text = SelfRemovalBatchText(dir, removeDirectory);
-  BOOL lossy = FALSE;
-  const int size = WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
-                                       nullptr, 0, nullptr, &lossy);
-  if (size <= 0 || lossy) return false;
-  std::string bytes(static_cast<size_t>(size), '\0');
-  WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &bytes[0], size,
-                      nullptr, nullptr);
-  return CurrentFileUtil().WriteFile(FileSystemText(batchPath), bytes);
+  bool lossy = false;
+  const std::string bytes = Narrow(CP_ACP, SelfRemovalBatchText(dir, removeDirectory), &lossy);
+  if (bytes.empty() || lossy) return false;
+  FileHandle file = CreateAdministratorsOnlyFile(batchPath);
+  if (!file) return false;
+  if (WriteAll(file.get(), bytes)) return true;
+  file.reset();
+  DeleteFileW(batchPath.c_str());
+  return false;
+}
+
+std::wstring SelfRemovalFolder() {
+  wchar_t windows[MAX_PATH + 1] = {};
+  const UINT length = GetSystemWindowsDirectoryW(windows, MAX_PATH + 1);
+  if (length == 0 || length > MAX_PATH) return std::wstring();
+  std::wstring folder(windows, length);
+  if (folder.back() != L'\\') folder += L'\\';
+  return folder + L"Temp";
+}
+
+std::wstring WriteFreshSelfRemovalBatch(const std::wstring& dir, bool removeDirectory) {
+  const std::wstring folder = SelfRemovalFolder();
+  if (folder.empty() || !CurrentFileUtil().IsDirectory(FileSystemText(folder))) return std::wstring();
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    const std::wstring batch = folder + L"\\" + FreshBatchName();
+    if (WriteSelfRemovalBatch(batch, dir, removeDirectory)) return batch;
+    // Another name only when this one was taken; any other failure would repeat.
+    if (GetFileAttributesW(batch.c_str()) == INVALID_FILE_ATTRIBUTES) break;
+  }
+  return std::wstring();
 }
 
 void ScheduleSelfRemoval(const std::wstring& installDir, bool removeDirectory) {
-  wchar_t temp[MAX_PATH + 1] = {};
-  const DWORD length = GetTempPathW(MAX_PATH + 1, temp);
-  if (length == 0 || length > MAX_PATH) return;
-  const std::wstring folder(temp, length);
-  const std::wstring batch = folder + L"DeleteBat.bat";
-  if (!WriteSelfRemovalBatch(batch, installDir, removeDirectory)) return;
+  const std::wstring batch = WriteFreshSelfRemovalBatch(installDir, removeDirectory);
+  if (batch.empty()) return;
+  const std::wstring folder = SelfRemovalFolder();
 
   SetPriorityClass(GetCurrentProcess(), REALTIME_PRIORITY_CLASS);
   SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL);

@@ -9,14 +9,21 @@ namespace uninst {
 // so that each names exactly one file or directory.
 std::wstring SelfRemovalBatchText(const std::wstring& dir, bool removeDirectory);
 
-// Writes the batch in the ANSI code page. Refuses a protected directory and a path that the code
-// page can't represent (the replacement character would be a wildcard for the command).
+// Writes the batch in the ANSI code page as a new file that only SYSTEM and the administrators may
+// change. Refuses an existing file, a protected directory and a path that the code page can't
+// represent (the replacement character would be a wildcard for the command).
 bool WriteSelfRemovalBatch(const std::wstring& batchPath, const std::wstring& dir,
                            bool removeDirectory);
 
-// Writes "DeleteBat.bat" into the temporary folder, raises this process's priority so that it ends
-// before the batch runs, tells the shell that the program's file is gone and starts the batch
-// elevated and hidden. The caller ends the process at once.
+// Where the batches go: the system's own temporary folder, which users can't change what an
+// administrator put there (unlike their own temporary folder).
+std::wstring SelfRemovalFolder();
+// Writes the batch under a fresh name there; the batch's path, or empty on failure.
+std::wstring WriteFreshSelfRemovalBatch(const std::wstring& dir, bool removeDirectory);
+
+// Writes a fresh batch, raises this process's priority so that it ends before the batch runs,
+// tells the shell that the program's file is gone and starts the batch elevated and hidden. The
+// caller ends the process at once.
 void ScheduleSelfRemoval(const std::wstring& installDir, bool removeDirectory);
 
 }  // namespace uninst

@@ -18,14 +18,6 @@ std::string FolderText(int csidl) {
   return ToAnsi(buffer);
 }
 
-// The name comes from the installation's files; it must name one entry inside each folder.
-// Checked in UTF-16: a trail byte of a code page 936 character may equal a backslash.
-bool IsPlainName(const std::string& name) {
-  const std::wstring wide = FromAnsi(name);
-  if (wide.empty() || wide.find_first_of(L"\\/:") != std::wstring::npos) return false;
-  return wide.find_first_not_of(L'.') != std::wstring::npos;
-}
-
 const char kUninstallWord[] = "\xD0\xB6\xD4\xD8";  // 卸载, code page 936
 
 }  // namespace
@@ -43,7 +35,7 @@ bool RemoveShortcuts(const std::string& name) {
 bool RemoveShortcutsIn(const ShortcutFolders& folders, const std::string& name) {
   file_util& files = CurrentFileUtil();
   // Without a plain name the paths would reach the folders themselves or beyond them.
-  if (!IsPlainName(name)) return true;
+  if (!IsPlainEntryName(name)) return true;
   std::string programs;
   if (!folders.commonPrograms.empty() && files.Exists(folders.commonPrograms + "\\" + name)) {
     programs = folders.commonPrograms + "\\" + name;

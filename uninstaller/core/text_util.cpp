@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "unique_handle.h"
+
 namespace uninst {
 
 std::wstring ModuleDirectory() {
@@ -20,28 +22,34 @@ std::wstring ModuleDirectory() {
   return cut == std::wstring::npos ? path : path.substr(0, cut);
 }
 
-static std::string WideTo(UINT codePage, const std::wstring& text) {
+std::wstring Widen(unsigned codePage, const std::string& text) {
+  if (text.empty()) return std::wstring();
+  const int size = MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()),
+                                       nullptr, 0);
+  if (size <= 0) return std::wstring();
+  std::wstring out(static_cast<size_t>(size), L'\0');
+  MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), &out[0], size);
+  return out;
+}
+
+std::string Narrow(unsigned codePage, const std::wstring& text, bool* lossy) {
+  if (lossy) *lossy = false;
   if (text.empty()) return std::string();
-  int size = WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr,
-                                 0, nullptr, nullptr);
+  BOOL replaced = FALSE;
+  BOOL* replacedOut = (lossy && codePage != CP_UTF8) ? &replaced : nullptr;
+  const int size = WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()),
+                                       nullptr, 0, nullptr, replacedOut);
   if (size <= 0) return std::string();
   std::string out(static_cast<size_t>(size), '\0');
   WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), &out[0], size,
                       nullptr, nullptr);
+  if (lossy) *lossy = replaced != FALSE;
   return out;
 }
 
-std::string ToAnsi(const std::wstring& text) { return WideTo(CP_ACP, text); }
-std::string ToUtf8(const std::wstring& text) { return WideTo(CP_UTF8, text); }
-
-std::wstring FromAnsi(const std::string& text) {
-  if (text.empty()) return std::wstring();
-  int size = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  if (size <= 0) return std::wstring();
-  std::wstring out(static_cast<size_t>(size), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &out[0], size);
-  return out;
-}
+std::string ToAnsi(const std::wstring& text) { return Narrow(CP_ACP, text); }
+std::string ToUtf8(const std::wstring& text) { return Narrow(CP_UTF8, text); }
+std::wstring FromAnsi(const std::string& text) { return Widen(CP_ACP, text); }
 
 std::string Trim(const std::string& text) {
   static const char kCut[] = " \t\n\v\f\r\"";
@@ -51,30 +59,24 @@ std::string Trim(const std::string& text) {
   return text.substr(first, last - first + 1);
 }
 
-namespace {
-struct SnapshotHandle {
-  HANDLE handle;
-  explicit SnapshotHandle(HANDLE h) : handle(h) {}
-  ~SnapshotHandle() {
-    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
-  }
-  SnapshotHandle(const SnapshotHandle&) = delete;
-  SnapshotHandle& operator=(const SnapshotHandle&) = delete;
-};
-}  // namespace
-
 bool ProcessRunning(const std::string& imageName) {
-  SnapshotHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-  if (snapshot.handle == INVALID_HANDLE_VALUE) return false;
+  FileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  if (!snapshot) return false;
   PROCESSENTRY32W entry{};
   entry.dwSize = sizeof(entry);
-  for (BOOL more = Process32FirstW(snapshot.handle, &entry); more;
-       more = Process32NextW(snapshot.handle, &entry)) {
+  for (BOOL more = Process32FirstW(snapshot.get(), &entry); more;
+       more = Process32NextW(snapshot.get(), &entry)) {
     char name[MAX_PATH * 2] = {};
     std::snprintf(name, sizeof(name), "%ls", entry.szExeFile);
     if (imageName == name) return true;
   }
   return false;
+}
+
+bool IsPlainEntryName(const std::string& ansiName) {
+  const std::wstring wide = FromAnsi(ansiName);
+  if (wide.empty() || wide.find_first_of(L"\\/:") != std::wstring::npos) return false;
+  return wide.find_first_not_of(L'.') != std::wstring::npos;
 }
 
 static std::wstring UpperWide(const std::string& text) {

@@ -8,6 +8,11 @@ namespace uninst {
 // can't be obtained (the caller decides how to fail).
 std::wstring ModuleDirectory();
 
+// UTF-16 <-> an 8-bit code page, whole strings; empty on failure. lossy (not for UTF-8) tells
+// whether a character had no form in the code page and was replaced.
+std::wstring Widen(unsigned codePage, const std::string& text);
+std::string Narrow(unsigned codePage, const std::wstring& text, bool* lossy = nullptr);
+
 // UTF-16 <-> ANSI code page (CP_ACP), whole strings.
 std::string ToAnsi(const std::wstring& text);
 std::wstring FromAnsi(const std::string& text);
@@ -20,6 +25,11 @@ std::string Trim(const std::string& text);
 
 // Whether a process with exactly this image name (byte for byte, case included) runs.
 bool ProcessRunning(const std::string& imageName);
+
+// A name that names one entry inside a folder: not empty, no path separators or drive colon,
+// not only dots. Checked in UTF-16: a trail byte of a code page 936 character may equal a
+// backslash.
+bool IsPlainEntryName(const std::string& ansiName);
 
 // Case-insensitive search of one path text inside another. Paths come from the file system's
 // enumeration and from registry values written by the installer, which need not agree on case.

@@ -10,6 +10,7 @@
 #include "install_config.h"
 #include "registry_path.h"
 #include "text_util.h"
+#include "unique_handle.h"
 
 namespace uninst {
 
@@ -77,16 +78,15 @@ std::string FeedbackAddress(const std::string& pcdnRootUrl) {
 
 namespace {
 
-struct EasyHandle {
-  CURL* handle;
-  ~EasyHandle() {
-    if (handle) curl_easy_cleanup(handle);
-  }
+struct EasyTraits {
+  using Value = CURL*;
+  static Value Empty() { return nullptr; }
+  static void Close(Value v) { curl_easy_cleanup(v); }
 };
-
-struct HeaderList {
-  curl_slist* list = nullptr;
-  ~HeaderList() { curl_slist_free_all(list); }
+struct HeaderListTraits {
+  using Value = curl_slist*;
+  static Value Empty() { return nullptr; }
+  static void Close(Value v) { curl_slist_free_all(v); }
 };
 
 extern "C" void CleanupTransferLibrary() { curl_global_cleanup(); }
@@ -106,30 +106,29 @@ bool PostJson(const std::string& body, const std::string& address) {
     curl_global_cleanup();
     return false;
   }
-  EasyHandle curl{curl_easy_init()};
-  if (!curl.handle) {
+  UniqueHandle<EasyTraits> curl(curl_easy_init());
+  if (!curl) {
     std::fprintf(stderr, "Error: curl_easy_init failed.\n");
     return false;
   }
   const std::string agent = std::string("libcurl/") + curl_version_info(CURLVERSION_NOW)->version;
-  HeaderList headers;
-  headers.list = curl_slist_append(nullptr, "Content-Type:application/json");
+  UniqueHandle<HeaderListTraits> headers(curl_slist_append(nullptr, "Content-Type:application/json"));
   char error[CURL_ERROR_SIZE] = {};
 
-  curl_easy_setopt(curl.handle, CURLOPT_USERAGENT, agent.c_str());
-  curl_easy_setopt(curl.handle, CURLOPT_HTTPHEADER, headers.list);
-  curl_easy_setopt(curl.handle, CURLOPT_POST, 1L);
-  curl_easy_setopt(curl.handle, CURLOPT_POSTFIELDS, body.c_str());
-  curl_easy_setopt(curl.handle, CURLOPT_POSTFIELDSIZE, static_cast<long>(std::strlen(body.c_str())));
-  curl_easy_setopt(curl.handle, CURLOPT_URL, address.c_str());
-  curl_easy_setopt(curl.handle, CURLOPT_VERBOSE, 1L);
-  curl_easy_setopt(curl.handle, CURLOPT_ERRORBUFFER, error);
-  curl_easy_setopt(curl.handle, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-  curl_easy_setopt(curl.handle, CURLOPT_TIMEOUT, kTransferTimeoutSeconds);
-  curl_easy_setopt(curl.handle, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl.handle, CURLOPT_WRITEFUNCTION, DiscardResponse);
+  curl_easy_setopt(curl.get(), CURLOPT_USERAGENT, agent.c_str());
+  curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, headers.get());
+  curl_easy_setopt(curl.get(), CURLOPT_POST, 1L);
+  curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDS, body.c_str());
+  curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDSIZE, static_cast<long>(std::strlen(body.c_str())));
+  curl_easy_setopt(curl.get(), CURLOPT_URL, address.c_str());
+  curl_easy_setopt(curl.get(), CURLOPT_VERBOSE, 1L);
+  curl_easy_setopt(curl.get(), CURLOPT_ERRORBUFFER, error);
+  curl_easy_setopt(curl.get(), CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+  curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT, kTransferTimeoutSeconds);
+  curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, DiscardResponse);
 
-  const CURLcode result = curl_easy_perform(curl.handle);
+  const CURLcode result = curl_easy_perform(curl.get());
   if (result != CURLE_OK) {
     std::fprintf(stderr, "\nlibcurl: (%d) ", static_cast<int>(result));
     const size_t length = std::strlen(error);
@@ -149,17 +148,25 @@ void SendUninstallEvent(const std::string& address, const std::string& guid, int
 }
 
 void SendFeedbackReport(const ReasonSelection& reasons, const std::array<std::wstring, 8>& texts,
+                        const std::string& guid, const std::string& pcdnRootUrl) {
+  PostJson(BuildFeedbackBody(ReasonBits(reasons), TickedReasonTexts(reasons, texts), guid),
+           FeedbackAddress(pcdnRootUrl));
+}
+
+void SendFeedbackReport(const ReasonSelection& reasons, const std::array<std::wstring, 8>& texts,
                         const InstallConfig& config) {
-  const std::string bits = ReasonBits(reasons);
-  const std::vector<std::string> ticked = TickedReasonTexts(reasons, texts);
-  const std::string guid = ReadRegistryText(config.RegisterKey(), "GUID");
-  PostJson(BuildFeedbackBody(bits, ticked, guid), FeedbackAddress(config.PcdnRootUrl()));
+  SendFeedbackReport(reasons, texts, ReadRegistryText(config.RegisterKey(), "GUID"),
+                     config.PcdnRootUrl());
+}
+
+std::array<std::wstring, 8> ReasonTexts() {
+  std::array<std::wstring, 8> texts;
+  for (size_t i = 0; i < texts.size(); ++i) texts[i] = kReasonTexts[i];
+  return texts;
 }
 
 void SendFeedbackReport(const ReasonSelection& reasons, const InstallConfig& config) {
-  std::array<std::wstring, 8> texts;
-  for (size_t i = 0; i < texts.size(); ++i) texts[i] = kReasonTexts[i];
-  SendFeedbackReport(reasons, texts, config);
+  SendFeedbackReport(reasons, ReasonTexts(), config);
 }
 
 }  // namespace uninst

@@ -41,7 +41,10 @@ bool PostJson(const std::string& body, const std::string& address);
 void SendUninstallEvent(const std::string& address, const std::string& guid, int channelId,
                         int subChannelId, int64_t adId, int type);
 void SendFeedbackReport(const ReasonSelection& reasons, const std::array<std::wstring, 8>& texts,
+                        const std::string& guid, const std::string& pcdnRootUrl);
+void SendFeedbackReport(const ReasonSelection& reasons, const std::array<std::wstring, 8>& texts,
                         const InstallConfig& config);
+std::array<std::wstring, 8> ReasonTexts();
 void SendFeedbackReport(const ReasonSelection& reasons, const InstallConfig& config);
 
 }  // namespace uninst

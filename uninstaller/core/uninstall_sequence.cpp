@@ -10,7 +10,8 @@
 namespace uninst {
 
 bool StartUninstall(const std::wstring& installDir, const ReasonSelection& reasons,
-                    RemovalObserver& observer, InstallConfig& config) {
+                    std::shared_ptr<RemovalObserver> observer, InstallConfig& config,
+                    ReportCourier& reports) {
   const std::string registerKey = config.RegisterKey();
   const std::string guid = ReadRegistryText(registerKey, "GUID");
   const std::string appData = ReadRegistryText(registerKey, "AppData");
@@ -18,19 +19,26 @@ bool StartUninstall(const std::wstring& installDir, const ReasonSelection& reaso
   const std::string d = ToAnsi(installDir);
   const std::wstring refusal = RefusalFor(d, appData.empty() ? DefaultResourceDir(d) : appData);
   if (!refusal.empty()) {
-    observer.ShowNotice(refusal, kRemovalCaption);
+    observer->ShowNotice(refusal, kRemovalCaption);
     return false;
   }
 
-  SendUninstallEvent(config.StatLogUrl(), guid, config.ChannelId(), config.SubChannelId(),
-                     config.AdId(), kUninstallEventType);
+  ReportJob report;
+  report.eventAddress = config.StatLogUrl();
+  report.guid = guid;
+  report.channelId = config.ChannelId();
+  report.subChannelId = config.SubChannelId();
+  report.adId = config.AdId();
+  report.reasons = reasons;
+  report.reasonTexts = ReasonTexts();
+  report.registerKey = registerKey;
+  report.pcdnRootUrl = config.PcdnRootUrl();
+  reports.Start(std::move(report));
 
   RemovalJob job{installDir, appData, registerKey};
-  RemovalObserver* target = &observer;
-  std::thread([job, target] { RemoveInstallation(job, *target); }).detach();
+  std::thread([job, observer] { RemoveInstallation(job, *observer); }).detach();
 
   const std::string name = config.ShortcutName();
-  SendFeedbackReport(reasons, config);
   if (!name.empty()) {
     RemoveShortcuts(name);
     DeleteUninstallEntry(name);

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <tinyxml.h>
+#include <windows.h>
+
+#include <cstdint>
 
 #include <string>
 
@@ -146,17 +149,61 @@ TEST(PlatformConfig, UnreadableDocumentsLeaveTheDefaults) {
   }
 }
 
-TEST(PlatformConfig, DocumentWithLengthNotAMultipleOfEight) {
-  TempDir dir("shorttail");
-  const std::string cipher =
-      EncipherWithShortTail("<c platform=\"match\"><match><log><stat_log_url>u</stat_log_url></log></match></c>");
-  ASSERT_FALSE(cipher.empty());
-  ASSERT_NE(cipher.size() % 8, 0u);
-  WriteBytes(dir.path() + "\\platform.xml", cipher);
-  InstallConfig config;
-  ASSERT_TRUE(config.LoadPlatformConfig(dir.path()));
-  EXPECT_EQ(config.PlatformName(), "match");
-  EXPECT_EQ(config.StatLogUrl(), "u");
+// What was read before a parse error counts: the values, the extras and the key fallback.
+TEST(PlatformConfig, ADocumentBrokenAtItsEndKeepsWhatWasReadBeforeTheError) {
+  const std::string body =
+      "<c platform=\"match\" Internet=\"wan\" channel_id=\"4096\"><match><log><stat_log_url>u"
+      "</stat_log_url></log><platform><register_key>HKEY_CURRENT_USER\\Software\\Game\\TOLK2-CE"
+      "</register_key></platform></match>";
+  const std::string complete = Encipher(body + "</c>");
+  size_t shortLength = body.size() + 4;
+  if (shortLength % 8 == 0) --shortLength;
+  struct Case {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"end tag cut short", Encipher(body + "</c")},
+      {"no end tag", Encipher(body)},
+      {"a broken element after the values", Encipher(body + "<x a=></c>")},
+      // The cipher of the last block is missing: it deciphers into junk, whatever it is.
+      {"length not a multiple of 8", complete.substr(0, shortLength)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir("brokenend");
+    WriteBytes(dir.path() + "\\platform.xml", c.bytes);
+    WriteBytes(dir.path() + "\\platform_ex.ini", "[channel]\nsub_channel_id=0x3000\n");
+    InstallConfig config;
+    EXPECT_TRUE(config.LoadPlatformConfig(dir.path()));
+    EXPECT_EQ(config.PlatformName(), "match");
+    EXPECT_EQ(config.StatLogUrl(), "u");
+    EXPECT_EQ(config.SubChannelId(), 0x3000);
+    EXPECT_EQ(config.ChannelId(), 3);
+    EXPECT_EQ(config.ShortcutName(), TOLK2 "\xCF\xC8\xB7\xE6\xB0\xE6");  // 先锋版
+  }
+}
+
+// A size near 4 GiB would wrap the buffer size of the 32-bit program; neither build reads such
+// a file.
+TEST(PlatformConfig, ConfigurationFilesAboveTheLimitAreNotRead) {
+  for (const uint64_t size : {uint64_t(2) << 20, (uint64_t(4) << 30) - 4, uint64_t(5) << 30}) {
+    SCOPED_TRACE(size);
+    TempDir dir("huge");
+    for (const char* name : {"\\platform.xml", "\\platform_exm.ini"}) {
+      HANDLE file = CreateFileA((dir.path() + name).c_str(), GENERIC_WRITE, 0, nullptr,
+                                CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+      ASSERT_NE(file, INVALID_HANDLE_VALUE);
+      LARGE_INTEGER end;
+      end.QuadPart = static_cast<LONGLONG>(size);
+      ASSERT_TRUE(SetFilePointerEx(file, end, nullptr, FILE_BEGIN));
+      ASSERT_TRUE(SetEndOfFile(file));
+      CloseHandle(file);
+    }
+    InstallConfig config;
+    EXPECT_FALSE(config.LoadPlatformDocument(dir.path() + "\\platform.xml"));
+    EXPECT_FALSE(config.LoadChannelExtras(dir.path()));
+    EXPECT_EQ(config.PlatformName(), "");
+  }
 }
 
 TEST(PlatformConfig, ResetRestoresDefaultsBeforeEachRead) {

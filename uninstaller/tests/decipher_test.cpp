@@ -24,6 +24,15 @@ TEST(DecipherBlocks, RoundTripsWhatTheInstallerEnciphers) {
   EXPECT_EQ(back.substr(0, plain.size()), plain);
 }
 
+// Computed apart from this code: TEA with 8 cycles under the key text "7e3a1f94b2c6d058" (its
+// bytes as four little-endian words) enciphers "0123456789abcdef" to these 16 bytes.
+TEST(DecipherBlocks, KnownAnswer) {
+  const unsigned char cipher[16] = {0xa0, 0xe6, 0x1f, 0xf6, 0xce, 0xb7, 0xf3, 0x5e,
+                                    0x4a, 0x7c, 0x33, 0xb5, 0x50, 0x80, 0x4d, 0x0e};
+  std::string bytes(reinterpret_cast<const char*>(cipher), 16);
+  EXPECT_EQ(Deciphered(bytes, 16).substr(0, 16), "0123456789abcdef");
+}
+
 TEST(DecipherBlocks, SixteenBytesComeBackUnchanged) {
   const std::string plain("0123456789abcdef", 16);
   EXPECT_EQ(Deciphered(Encipher(plain), 16).substr(0, 16), plain);

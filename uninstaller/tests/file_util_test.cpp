@@ -102,6 +102,75 @@ TEST_F(FileUtilTree, ExistsSizeAndRead) {
   EXPECT_EQ(files_.ReadFile(dir_.path() + "\\nothing", buffer, sizeof(buffer)), 0u);
 }
 
+// Links, where this system can make them: a file symbolic link and a directory junction.
+bool MakeFileLink(const std::string& link, const std::string& target) {
+  // Some systems answer success without making anything: the link must be there afterwards.
+  return CreateSymbolicLinkA(link.c_str(), target.c_str(),
+                             SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) != 0 &&
+         (GetFileAttributesA(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+         GetFileAttributesA(link.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool MakeJunction(const std::string& link, const std::string& target) {
+  if (!CreateDirectoryA(link.c_str(), nullptr)) return false;
+  const std::wstring substitute = L"\\??\\" + uninst::FromAnsi(target);
+  const std::wstring print = uninst::FromAnsi(target);
+  std::vector<BYTE> buffer(sizeof(DWORD) + 2 * sizeof(WORD) + 4 * sizeof(WORD) +
+                           (substitute.size() + print.size() + 2) * sizeof(wchar_t));
+  auto* header = reinterpret_cast<DWORD*>(buffer.data());
+  header[0] = IO_REPARSE_TAG_MOUNT_POINT;
+  auto* words = reinterpret_cast<WORD*>(buffer.data() + sizeof(DWORD));
+  words[0] = static_cast<WORD>(buffer.size() - 8);                    // data length
+  words[1] = 0;                                                        // reserved
+  words[2] = 0;                                                        // substitute offset
+  words[3] = static_cast<WORD>(substitute.size() * sizeof(wchar_t));  // substitute length
+  words[4] = static_cast<WORD>((substitute.size() + 1) * sizeof(wchar_t));  // print offset
+  words[5] = static_cast<WORD>(print.size() * sizeof(wchar_t));       // print length
+  auto* names = reinterpret_cast<wchar_t*>(buffer.data() + 16);
+  std::copy(substitute.begin(), substitute.end(), names);
+  std::copy(print.begin(), print.end(), names + substitute.size() + 1);
+  HANDLE dir = CreateFileA(link.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (dir == INVALID_HANDLE_VALUE) return false;
+  DWORD returned = 0;
+  const bool made = DeviceIoControl(dir, FSCTL_SET_REPARSE_POINT, buffer.data(),
+                                    static_cast<DWORD>(buffer.size()), nullptr, 0, &returned,
+                                    nullptr) != 0;
+  CloseHandle(dir);
+  if (!made) RemoveDirectoryA(link.c_str());
+  return made;
+}
+
+TEST_F(FileUtilTree, StatusAndSizeFollowSymbolicLinks) {
+  const std::string target = dir_.path() + "\\top.txt";
+  const std::string link = dir_.path() + "\\link.txt";
+  const std::string dangling = dir_.path() + "\\dangling.txt";
+  if (!MakeFileLink(link, target) || !MakeFileLink(dangling, dir_.path() + "\\gone.txt")) {
+    GTEST_SKIP() << "this system makes no symbolic links";
+  }
+  EXPECT_TRUE(files_.Exists(link));
+  EXPECT_EQ(files_.FileSize(link), 3u);
+  EXPECT_FALSE(files_.Exists(dangling));
+  EXPECT_EQ(files_.FileSize(dangling), 0u);
+  // Removing the link leaves its target.
+  EXPECT_TRUE(files_.RemoveAll(link));
+  EXPECT_EQ(ReadBytes(target), "top");
+}
+
+TEST_F(FileUtilTree, AJunctionIsRemovedWithoutEnteringIt) {
+  TempDir outside("junctiontarget");
+  WriteBytes(outside.path() + "\\precious.txt", "p");
+  const std::string junction = dir_.path() + "\\a\\elsewhere";
+  if (!MakeJunction(junction, outside.path())) GTEST_SKIP() << "this system makes no junctions";
+  EXPECT_TRUE(files_.Exists(junction));
+  std::vector<std::string> list;
+  files_.ListFiles(dir_.path(), list, true);
+  for (const std::string& path : list) EXPECT_EQ(path.find("precious"), std::string::npos);
+  EXPECT_TRUE(files_.RemoveAll(dir_.path() + "\\a"));
+  EXPECT_FALSE(PathExists(dir_.path() + "\\a"));
+  EXPECT_EQ(ReadBytes(outside.path() + "\\precious.txt"), "p");
+}
+
 TEST_F(FileUtilTree, TheRestOfTheTable) {
   const std::string base = dir_.path();
   EXPECT_TRUE(files_.IsFile(base + "\\top.txt"));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cwchar>
 #include <string>
 
 #include "registry_path.h"
@@ -110,6 +111,46 @@ TEST(DeleteUninstallEntry, DeletesTheMachineEntryOfTheName) {
   EXPECT_TRUE(uninst::DeleteUninstallEntry(""));
   EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, uninstall.substr(0, uninstall.size() - 1)));
   RegDeleteTreeW(HKEY_LOCAL_MACHINE, uninst::FromAnsi(uninstall + nested).c_str());
+}
+
+// A shortcut name comes from the installation's files; with path characters it would reach keys
+// below or above the entry.
+TEST(DeleteUninstallEntry, ANameWithPathCharactersTouchesNothing) {
+  const std::string uninstall = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+  const std::string vendor = UniqueTag("UninstTestVendor");
+  CreateKey(HKEY_LOCAL_MACHINE, uninstall + vendor + "\\Game");
+  for (const std::string& name : {vendor + "\\Game", vendor + "/Game", std::string(".."),
+                                  std::string("..\\Uninstall"), std::string("C:")}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(uninst::DeleteUninstallEntry(name));
+    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, uninstall + vendor + "\\Game"));
+  }
+  RegDeleteTreeW(HKEY_LOCAL_MACHINE, uninst::FromAnsi(uninstall + vendor).c_str());
+}
+
+void SetMachineValue(REGSAM view, const std::string& subKey, const wchar_t* value) {
+  HKEY key = nullptr;
+  RegCreateKeyExW(HKEY_LOCAL_MACHINE, uninst::FromAnsi(subKey).c_str(), 0, nullptr, 0,
+                  KEY_ALL_ACCESS | view, nullptr, &key, nullptr);
+  ASSERT_NE(key, nullptr);
+  RegSetValueExW(key, L"GUID", 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
+                 static_cast<DWORD>((wcslen(value) + 1) * sizeof(wchar_t)));
+  RegCloseKey(key);
+}
+
+// The installer is a 32-bit program: its values under HKEY_LOCAL_MACHINE\Software lie in the
+// 32-bit view, which both builds of the uninstaller read.
+TEST(ReadRegistryText, TheThirtyTwoBitViewOfTheMachineSoftwareKey) {
+  const std::string only64 = "Software\\" + UniqueTag("UninstTestView64");
+  const std::string only32 = "Software\\" + UniqueTag("UninstTestView32");
+  SetMachineValue(KEY_WOW64_64KEY, only64, L"{in the 64-bit view}");
+  SetMachineValue(KEY_WOW64_32KEY, only32, L"{in the 32-bit view}");
+  EXPECT_EQ(uninst::ReadRegistryText("HKEY_LOCAL_MACHINE\\" + only64, "GUID"), "");
+  EXPECT_EQ(uninst::ReadRegistryText("HKEY_LOCAL_MACHINE\\" + only32, "GUID"), "{in the 32-bit view}");
+  EXPECT_TRUE(uninst::DeleteRegistryValue("HKEY_LOCAL_MACHINE\\" + only32, "GUID"));
+  EXPECT_EQ(uninst::ReadRegistryText("HKEY_LOCAL_MACHINE\\" + only32, "GUID"), "");
+  RegDeleteKeyExW(HKEY_LOCAL_MACHINE, uninst::FromAnsi(only64).c_str(), KEY_WOW64_64KEY, 0);
+  RegDeleteKeyExW(HKEY_LOCAL_MACHINE, uninst::FromAnsi(only32).c_str(), KEY_WOW64_32KEY, 0);
 }
 
 }  // namespace

@@ -138,7 +138,9 @@ TEST(RemoveInstallation, TheResourceCases) {
     EXPECT_EQ(inst.Tree(), c.remaining);
     EXPECT_EQ(outcome.removeInstallDir, c.removeInstallDir);
     EXPECT_EQ(PathExists(inst.outside()), c.outsideRemains);
-    if (c.outsideRemains) EXPECT_TRUE(PathExists(inst.outside() + "\\pack\\p.bundle"));
+    if (c.outsideRemains) {
+      EXPECT_TRUE(PathExists(inst.outside() + "\\pack\\p.bundle"));
+    }
     EXPECT_EQ(!uninst::ReadRegistryText(key.path(), "AppData").empty(), c.appDataRemains);
     EXPECT_TRUE(inst.NeighbourUntouched());
     const auto events = observer.events();
@@ -307,15 +309,26 @@ TEST_F(OldInstallation, RefusesWithoutInstallerSettings) {
 }
 
 TEST_F(OldInstallation, RefusesAnEmptyOrProtectedInstallDirectory) {
-  for (const std::string& instdir : {std::string(), std::string("C:\\"), ProfileFolder()}) {
-    SCOPED_TRACE(instdir);
-    WriteSettings(instdir);
+  struct Case {
+    std::string instdir;
+    uninst::CleanupResult result;
+    std::string notice;  // start of the notice
+  } cases[] = {
+      // A file that names no directory is as damaged as a missing one.
+      {"", uninst::CleanupResult::NoSettings,
+       "notice 卸载提示: 卸载程序损坏，为避免误删文件，请手动卸载游戏"},
+      {"C:\\", uninst::CleanupResult::Refused, "notice 卸载提示: 目录“"},
+      {ProfileFolder(), uninst::CleanupResult::Refused, "notice 卸载提示: 目录“"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.instdir);
+    WriteSettings(c.instdir);
     RecordingFiles files;
     RecordingObserver observer;
-    EXPECT_EQ(uninst::RemoveOldInstallation(ini_.wide(), config_, observer, files),
-              uninst::CleanupResult::Refused);
+    EXPECT_EQ(uninst::RemoveOldInstallation(ini_.wide(), config_, observer, files), c.result);
     EXPECT_TRUE(files.calls.empty());
-    EXPECT_EQ(observer.Count("notice"), 1u);
+    ASSERT_EQ(observer.events().size(), 1u);
+    EXPECT_EQ(observer.events()[0].rfind(c.notice, 0), 0u) << observer.events()[0];
   }
 }
 
@@ -363,6 +376,63 @@ TEST_F(OldInstallation, AnInstallationWithoutFilesIsLeftAlone) {
   EXPECT_EQ(uninst::RemoveOldInstallation(ini_.wide(), config_, observer),
             uninst::CleanupResult::Done);
   EXPECT_EQ(TreeOf(d), (Tree{"empty\\", "empty\\deeper\\"}));
+}
+
+// The same resource folder written in the ways an installer or a user may have written it.
+TEST(ResourcesInside, DecidedOnResolvedPathsWhateverTheSpelling) {
+  TempDir root("spelling");
+  const std::string d = root.path() + "\\Games\\X";
+  MakeDirs(d + "\\assetbundleres");
+  MakeDirs(root.path() + "\\Games\\X2\\res");
+  MakeDirs(root.path() + "\\Games\\Xres");
+  char shortPath[MAX_PATH] = {};
+  GetShortPathNameA((d + "\\assetbundleres").c_str(), shortPath, MAX_PATH);
+  std::string forward = d + "/assetbundleres";
+  for (char& c : forward) c = c == '\\' ? '/' : c;
+  std::string lower = d + "\\AssetBundleRes";
+  struct Case {
+    std::string resources;
+    bool inside;
+  } cases[] = {
+      {d + "\\assetbundleres", true},
+      {forward, true},
+      {lower, true},
+      {d + "\\.\\assetbundleres", true},
+      {d + "\\sub\\..\\assetbundleres", true},
+      {d + "\\assetbundleres\\", true},
+      {"\\\\?\\" + d + "\\assetbundleres", true},
+      {shortPath, true},
+      {d, true},  // the installation itself
+      {root.path() + "\\Games\\X2\\res", false},
+      {root.path() + "\\Games\\Xres", false},
+      {root.path() + "\\Games", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.resources);
+    const std::string listed = uninst::ResourcesInsideAsListed(d, c.resources);
+    EXPECT_EQ(!listed.empty(), c.inside);
+    if (c.inside) {
+      // Spelled as a listing of d spells it, so that the filter recognises the listed files.
+      EXPECT_EQ(listed.rfind(d, 0), 0u) << listed;
+      EXPECT_TRUE(uninst::PathTextContains(d + "\\assetbundleres\\a.bundle", listed) ||
+                  c.resources == d);
+    }
+  }
+}
+
+TEST(RemoveInstallation, KeptResourcesSurviveWhateverSpellingTheRegistryHolds) {
+  Installation inst(false);
+  std::string appData = inst.d() + "/data/./res/";
+  for (char& c : appData) c = c == '\\' ? '/' : c;
+  TempRegistryKey key("spelled");
+  key.SetText("AppData", uninst::FromAnsi(appData));
+  RecordingObserver observer(true);
+  const auto outcome =
+      uninst::RemoveInstallation(RemovalJob{uninst::FromAnsi(inst.d()), appData, key.path()}, observer);
+  EXPECT_TRUE(observer.Asked());
+  EXPECT_FALSE(outcome.removeInstallDir);
+  EXPECT_EQ(inst.Tree(), (Tree{"data\\", "data\\res\\", "data\\res\\deep\\",
+                               "data\\res\\deep\\r2.bundle", "data\\res\\r1.bundle"}));
 }
 
 TEST(ResourceFilter, TextRulesOfTheKeptResources) {

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "self_removal.h"
 #include "test_support.h"
@@ -12,6 +13,19 @@
 using namespace testing_support;
 
 namespace {
+
+std::vector<std::string> BatchesOfThisProcess() {
+  std::vector<std::string> found;
+  const std::string pattern = uninst::ToAnsi(uninst::SelfRemovalFolder()) + "\\DeleteBat-" +
+                              std::to_string(GetCurrentProcessId()) + "-*.bat";
+  WIN32_FIND_DATAA data;
+  HANDLE find = FindFirstFileA(pattern.c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return found;
+  do found.push_back(data.cFileName);
+  while (FindNextFileA(find, &data));
+  FindClose(find);
+  return found;
+}
 
 TEST(SelfRemovalBatch, QuotedTextForAPathWithBlanks) {
   EXPECT_EQ(uninst::SelfRemovalBatchText(L"C:\\Program Data\\My Game", true),
@@ -115,13 +129,35 @@ TEST(ScheduleSelfRemoval, TheStartedBatchRemovesTheInstallation) {
   }
   EXPECT_FALSE(PathExists(x));
   EXPECT_EQ(ReadBytes(root.path() + "\\Old"), "neighbour");
-  char temp[MAX_PATH + 1] = {};
-  GetTempPathA(MAX_PATH, temp);
-  const std::string batch = std::string(temp) + "DeleteBat.bat";
-  while (PathExists(batch) && std::chrono::steady_clock::now() < until) {
+  // The batch deleted itself: none of this process's batches is left.
+  while (!BatchesOfThisProcess().empty() && std::chrono::steady_clock::now() < until) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
-  EXPECT_FALSE(PathExists(batch));
+  EXPECT_TRUE(BatchesOfThisProcess().empty());
+}
+
+TEST(SelfRemovalBatch, AFreshFileUnderANewNameInTheSystemsTemporaryFolder) {
+  TempDir root("fresh");
+  const std::wstring x = root.wide() + L"\\Game";
+  // A user's program can write its own temporary folder, not the system's: the batch runs
+  // elevated, so it must not lie where they could swap it.
+  char windows[MAX_PATH] = {};
+  GetSystemWindowsDirectoryA(windows, MAX_PATH);
+  EXPECT_EQ(uninst::ToAnsi(uninst::SelfRemovalFolder()), std::string(windows) + "\\Temp");
+
+  const std::wstring first = uninst::WriteFreshSelfRemovalBatch(x, true);
+  const std::wstring second = uninst::WriteFreshSelfRemovalBatch(x, false);
+  ASSERT_FALSE(first.empty());
+  ASSERT_FALSE(second.empty());
+  EXPECT_NE(first, second);
+  EXPECT_EQ(first.rfind(uninst::SelfRemovalFolder() + L"\\DeleteBat-", 0), 0u);
+  EXPECT_EQ(ReadBytes(uninst::ToAnsi(first)),
+            "@ echo off\r\ndel \"" + root.path() + "\\Game\\uninstaller.exe\"\r\nrmdir /s/q \"" +
+                root.path() + "\\Game\"\r\ndel \"%~f0\"");
+  // An existing file is never taken over, whoever put it there.
+  EXPECT_FALSE(uninst::WriteSelfRemovalBatch(first, x, true));
+  DeleteFileW(first.c_str());
+  DeleteFileW(second.c_str());
 }
 
 }  // namespace

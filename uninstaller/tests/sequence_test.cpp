@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 
 #include "install_config.h"
@@ -86,17 +87,19 @@ class InstalledClient : public ::testing::Test {
 TEST_F(InstalledClient, StartUninstallReportsRemovesAndCleansUp) {
   HANDLE running = CreateFileA((d_ + "\\uninstaller.exe").c_str(), GENERIC_READ, FILE_SHARE_READ,
                                nullptr, OPEN_EXISTING, 0, nullptr);
-  RecordingObserver observer(false);
+  auto observer = std::make_shared<RecordingObserver>(false);
   const uninst::ReasonSelection reasons{false, true};
-  ASSERT_TRUE(uninst::StartUninstall(uninst::FromAnsi(d_), reasons, observer, config_));
+  uninst::ReportCourier reports;
+  ASSERT_TRUE(uninst::StartUninstall(uninst::FromAnsi(d_), reasons, observer, config_, reports));
   // The shortcuts and the entry go on this thread, before the call returns.
   EXPECT_FALSE(ShortcutsPresent());
   EXPECT_FALSE(UninstallEntryExists(name_));
-  ASSERT_TRUE(observer.WaitForFinish(std::chrono::seconds(60)));
+  ASSERT_TRUE(observer->WaitForFinish(std::chrono::seconds(60)));
   CloseHandle(running);
+  ASSERT_TRUE(reports.WaitUntilSent(2 * uninst::kReportDeadline));
 
-  EXPECT_TRUE(observer.Asked());
-  EXPECT_EQ(observer.events().back(), "finish remove-dir");
+  EXPECT_TRUE(observer->Asked());
+  EXPECT_EQ(observer->events().back(), "finish remove-dir");
   EXPECT_EQ(TreeOf(d_), std::vector<std::string>{"uninstaller.exe"});
   const auto requests = server_.requests();
   ASSERT_EQ(requests.size(), 2u);
@@ -109,10 +112,13 @@ TEST_F(InstalledClient, StartUninstallReportsRemovesAndCleansUp) {
 }
 
 TEST_F(InstalledClient, AProtectedDirectoryStopsEverything) {
-  RecordingObserver observer(false);
-  EXPECT_FALSE(uninst::StartUninstall(L"C:\\", uninst::ReasonSelection{}, observer, config_));
-  EXPECT_EQ(observer.Count("notice"), 1u);
-  EXPECT_EQ(observer.Count("progress-page"), 0u);
+  auto observer = std::make_shared<RecordingObserver>(false);
+  uninst::ReportCourier reports;
+  EXPECT_FALSE(
+      uninst::StartUninstall(L"C:\\", uninst::ReasonSelection{}, observer, config_, reports));
+  EXPECT_EQ(observer->Count("notice"), 1u);
+  EXPECT_EQ(observer->Count("progress-page"), 0u);
+  EXPECT_FALSE(reports.Started());
   EXPECT_TRUE(server_.requests().empty());
   EXPECT_TRUE(ShortcutsPresent());
   EXPECT_TRUE(UninstallEntryExists(name_));

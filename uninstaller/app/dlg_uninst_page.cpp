@@ -1,0 +1,171 @@
+#include "dlg_uninst_page.h"
+
+#include <cwchar>
+
+#include "install_config.h"
+#include "removal_mailbox.h"
+#include "self_removal.h"
+#include "text_util.h"
+#include "uninstall_reports.h"
+#include "uninstall_sequence.h"
+
+using namespace WindowKit;
+
+namespace {
+
+// How often the window collects the removal's updates: smooth to the eye, and the window thread
+// draws at most this often however fast the files go.
+constexpr UINT kRemovalTimer = 1;
+constexpr UINT kRemovalTimerMs = 30;
+
+}  // namespace
+
+unsigned IconGroupForPlatform(const std::string& platformName) {
+  if (platformName == "rulo") return 105;
+  if (platformName == "test" || platformName == "livetest") return 106;
+  if (platformName == "match") return 107;
+  return 104;
+}
+
+CDlgUninstPage::CDlgUninstPage(std::wstring installDir)
+    : m_installDir(std::move(installDir)), m_mailbox(std::make_shared<uninst::RemovalMailbox>()) {
+  for (size_t i = 0; i < 8; ++i) {
+    std::wcsncpy(m_reasonText[i], uninst::kReasonTexts[i], 49);
+  }
+}
+
+CDlgUninstPage::~CDlgUninstPage() = default;
+
+LRESULT CDlgUninstPage::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
+  switch (uMsg) {
+    case WM_NCLBUTTONDBLCLK:
+      return 0;  // never maximised
+    case WM_CLOSE:
+      // The system menu, Alt+F4, the taskbar and btnCancel all arrive here; the toolkit's own
+      // close would only destroy the window and leave a started uninstall unfinished.
+      EndProgram();
+    case WM_TIMER:
+      if (wParam == kRemovalTimer) {
+        CollectRemovalUpdates();
+        return 0;
+      }
+      break;
+    default:
+      break;
+  }
+  return WindowImplBase::HandleMessage(uMsg, wParam, lParam);
+}
+
+void CDlgUninstPage::InitWindow() {
+  m_pageOne = m_PaintManager.FindControl(L"background_one");
+  m_pageTwo = m_PaintManager.FindControl(L"background_two");
+  m_pageThree = m_PaintManager.FindControl(L"background_thr");
+  SetIcon(IconGroupForPlatform(uninst::TheInstallConfig().PlatformName()));
+}
+
+void CDlgUninstPage::Notify(TNotifyUI& msg) {
+  const CDuiString name = msg.pSender ? msg.pSender->GetName() : CDuiString();
+  const auto bound = m_scriptBindings.find(name);
+  const bool isBound = bound != m_scriptBindings.end() && m_scriptCallback;
+  if (msg.sType == DUI_MSGTYPE_CLICK) {
+    if (isBound) m_scriptCallback(bound->second - 1);
+    OnClick(msg);
+    return;
+  }
+  if (msg.sType == DUI_MSGTYPE_TEXTCHANGED) {
+    if (isBound) m_scriptCallback(bound->second - 1);
+    return;
+  }
+  WindowImplBase::Notify(msg);
+}
+
+void CDlgUninstPage::OnClick(TNotifyUI& msg) {
+  const CDuiString name = msg.pSender ? msg.pSender->GetName() : CDuiString();
+  if (name == L"btnUninst") {
+    StartUninstallFromWizard();
+    return;
+  }
+  if (name == L"btnCancel") {
+    ::SendMessageW(m_hWnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+    EndProgram();
+  }
+  if (name == L"btnUninstFinish") EndProgram();
+  if (name.size() == 4 && name.compare(0, 3, L"ckb") == 0 && name[3] >= L'1' && name[3] <= L'8') {
+    // The box toggles itself on every click; both start unselected, so flag and box agree.
+    const size_t index = static_cast<size_t>(name[3] - L'1');
+    m_reasonChecked[index] = !m_reasonChecked[index];
+  }
+}
+
+void CDlgUninstPage::ShowCurrentFile(const std::string& ansiPath) {
+  if (CControlUI* label = m_PaintManager.FindControl(L"file_lab")) {
+    label->SetText(uninst::FromAnsi(ansiPath).c_str());
+  }
+}
+
+void CDlgUninstPage::StartUninstallFromWizard() {
+  // The reason page stays clickable until the first update arrives: one uninstall per process.
+  if (m_uninstallStarted) return;
+  m_uninstallStarted = true;
+  ::SetTimer(m_hWnd, kRemovalTimer, kRemovalTimerMs, nullptr);
+  if (!uninst::StartUninstall(m_installDir, m_reasonChecked, m_mailbox, uninst::TheInstallConfig(),
+                              m_reports)) {
+    // Refused, and the user was told why: nothing was touched.
+    if (m_hWnd) ::KillTimer(m_hWnd, kRemovalTimer);
+    m_uninstallStarted = false;
+  }
+}
+
+void CDlgUninstPage::CollectRemovalUpdates() {
+  for (const uninst::WizardUpdate& update : m_mailbox->TakeUpdates()) Apply(update);
+}
+
+void CDlgUninstPage::Apply(const uninst::WizardUpdate& update) {
+  using Kind = uninst::WizardUpdate::Kind;
+  switch (update.kind) {
+    case Kind::ProgressPage:
+      m_pageOne->SetVisible(false);
+      m_pageTwo->SetVisible(true);
+      break;
+    case Kind::ProgressRange:
+      m_progress = dynamic_cast<CProgressUI*>(m_PaintManager.FindControl(L"prgUninst"));
+      if (m_progress) {
+        m_progress->SetMaxValue(update.second);
+        m_progress->SetMinValue(update.first);
+      }
+      break;
+    case Kind::ProgressValue:
+      if (m_progress) m_progress->SetValue(update.first);
+      break;
+    case Kind::CurrentFile:
+      ShowCurrentFile(update.path);
+      break;
+    case Kind::FinishPage:
+      m_removeInstallDir = update.first != 0;
+      m_pageOne->SetVisible(false);
+      m_pageTwo->SetVisible(false);
+      m_pageThree->SetVisible(true);
+      ::KillTimer(m_hWnd, kRemovalTimer);
+      break;
+  }
+}
+
+void CDlgUninstPage::EndProgram() {
+  if (!m_ending) {
+    m_ending = true;
+    if (::IsWindow(m_hWnd)) {
+      ::KillTimer(m_hWnd, kRemovalTimer);
+      ::DestroyWindow(m_hWnd);
+    }
+    if (m_uninstallStarted) {
+      // A window closed during the removal lets the worker finish what the user confirmed, so
+      // the self-removal knows whether the directory may go. The reports are bounded by their
+      // time-outs.
+      bool removeInstallDir = m_removeInstallDir;
+      m_mailbox->WaitForFinish(std::chrono::hours(24), removeInstallDir);
+      m_reports.WaitUntilSent(2 * uninst::kReportDeadline);
+      uninst::ScheduleSelfRemoval(m_installDir, removeInstallDir);
+    }
+  }
+  ::ExitProcess(0);
+}

@@ -1,0 +1,70 @@
+#pragma once
+// The uninstall wizard: the reason page, the progress page and the finish page.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "WindowKit/WindowKit.h"
+#include "report_courier.h"
+
+namespace uninst {
+class RemovalMailbox;
+struct WizardUpdate;
+}  // namespace uninst
+
+// Icon group of the window for a platform name (compared exactly): 104 to 107.
+unsigned IconGroupForPlatform(const std::string& platformName);
+
+class CDlgUninstPage : public WindowKit::WindowImplBase {
+ public:
+  explicit CDlgUninstPage(std::wstring installDir);
+  ~CDlgUninstPage() override;
+
+  LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) override;
+  void InitWindow() override;
+  void OnClick(WindowKit::TNotifyUI& msg) override;
+  void Notify(WindowKit::TNotifyUI& msg) override;
+  // Puts an ANSI path into the label "file_lab", when the layout has one.
+  void ShowCurrentFile(const std::string& ansiPath);
+
+  // Script hosts bind controls to callbacks; the callback receives the bound number minus 1.
+  std::map<WindowKit::CDuiString, int32_t> m_scriptBindings;
+  std::function<void(int32_t)> m_scriptCallback;
+
+  const std::array<bool, 8>& ReasonChecked() const { return m_reasonChecked; }
+  bool UninstallStarted() const { return m_uninstallStarted; }
+
+ protected:
+  LPCTSTR GetWindowClassName() const override { return L"CDlgUninstPage"; }
+  WindowKit::CDuiString GetSkinFolder() override { return WindowKit::CDuiString(); }
+  WindowKit::CDuiString GetSkinFile() override { return L"uninstall.xml"; }
+  WindowKit::UILIB_RESOURCETYPE GetResourceType() const override {
+    return WindowKit::UILIB_ZIPRESOURCE;
+  }
+  UINT GetResourceID() const override { return 103; }
+
+ private:
+  void StartUninstallFromWizard();
+  void CollectRemovalUpdates();
+  void Apply(const uninst::WizardUpdate& update);
+  // Every way out: the window goes, a started uninstall is finished and its reports delivered,
+  // the self-removal is scheduled, and the process ends with 0.
+  [[noreturn]] void EndProgram();
+
+  WindowKit::CControlUI* m_pageOne = nullptr;
+  WindowKit::CControlUI* m_pageTwo = nullptr;
+  WindowKit::CControlUI* m_pageThree = nullptr;
+  std::array<bool, 8> m_reasonChecked{};
+  wchar_t m_reasonText[8][50] = {};
+  std::wstring m_installDir;
+  bool m_uninstallStarted = false;
+  bool m_removeInstallDir = false;
+
+  WindowKit::CProgressUI* m_progress = nullptr;
+  std::shared_ptr<uninst::RemovalMailbox> m_mailbox;
+  uninst::ReportCourier m_reports;
+  bool m_ending = false;
+};

@@ -1,0 +1,82 @@
+#pragma once
+// Drives a running uninstaller from another process, as a user would: real mouse input at the
+// layout's positions, the message boxes answered by clicking their buttons, and what the window
+// shows read from the screen.
+#include <windows.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+namespace drive {
+
+// Positions of the layout "uninstall.xml" (client coordinates, centres of the hot areas).
+POINT CheckBoxCentre(int reason);  // 1 to 8
+extern const POINT kUninstallButton;
+extern const POINT kCancelButton;
+extern const POINT kFinishButton;
+
+enum class Page { Unknown, Reasons, Progress, Finish };
+const char* PageName(Page page);
+
+class WizardProcess {
+ public:
+  WizardProcess() = default;
+  ~WizardProcess();
+  WizardProcess(const WizardProcess&) = delete;
+  WizardProcess& operator=(const WizardProcess&) = delete;
+
+  // Starts the program from another working directory, as the list of installed programs does.
+  bool Start(const std::wstring& program, const std::wstring& workingDir);
+  DWORD id() const { return id_; }
+  HANDLE handle() const { return process_; }
+  // The wizard's window once it is visible; nullptr when it doesn't come in time.
+  HWND WaitForWindow(DWORD milliseconds);
+  HWND window() const { return window_; }
+  // A message box of this process with this caption; nullptr when none comes in time.
+  HWND WaitForBox(const std::wstring& caption, DWORD milliseconds);
+  // Ends with the exit code, or false when the process still runs after the limit.
+  bool WaitForExit(DWORD milliseconds, DWORD& exitCode);
+  void Kill();
+
+  void Click(POINT client);
+  Page CurrentPage();
+  bool WaitForPage(Page page, DWORD milliseconds);
+  // How far the bar is drawn, 0 to 100; -1 when the progress page isn't showing.
+  int ProgressShown();
+  // A fingerprint of what the label under the bar shows: it changes with the file name.
+  unsigned LabelSignature();
+
+ private:
+  HANDLE process_ = nullptr;
+  DWORD id_ = 0;
+  HWND window_ = nullptr;
+};
+
+// Text of a message box, and a click on one of its buttons (IDOK, IDYES, IDNO).
+std::wstring BoxText(HWND box);
+bool AnswerBox(HWND box, int button);
+
+// A real click at a screen point.
+void ClickAtScreen(POINT screen);
+
+// Sends the window WM_NULL every 50 ms with a time-out and keeps the longest wait.
+class ResponsivenessProbe {
+ public:
+  explicit ResponsivenessProbe(HWND window);
+  ~ResponsivenessProbe();
+  void Stop();
+  double LongestMs() const { return longestMs_.load(); }
+  int Unanswered() const { return unanswered_.load(); }
+  int Probes() const { return probes_.load(); }
+
+ private:
+  HWND window_;
+  std::atomic<bool> stop_{false};
+  std::atomic<double> longestMs_{0};
+  std::atomic<int> unanswered_{0};
+  std::atomic<int> probes_{0};
+  std::thread thread_;
+};
+
+}  // namespace drive
