@@ -16,7 +16,7 @@ namespace {
 // How often the window collects the removal's updates: smooth to the eye, and the window thread
 // draws at most this often however fast the files go.
 constexpr UINT kRemovalTimer = 1;
-constexpr UINT kRemovalTimerMs = 30;
+constexpr UINT kRemovalTimerMs = 40;
 
 }  // namespace
 
@@ -60,6 +60,10 @@ void CDlgUninstPage::InitWindow() {
   m_pageOne = m_PaintManager.FindControl(L"background_one");
   m_pageTwo = m_PaintManager.FindControl(L"background_two");
   m_pageThree = m_PaintManager.FindControl(L"background_thr");
+  // The later pages' images are decoded now, before anyone waits: decoded at their first showing,
+  // they would hold the window's thread while the removal starts.
+  for (CControlUI* page : {m_pageTwo, m_pageThree}) m_PaintManager.GetImage(page->GetBkImage());
+  m_PaintManager.GetImage(L"bar.png");
   SetIcon(IconGroupForPlatform(uninst::TheInstallConfig().PlatformName()));
 }
 

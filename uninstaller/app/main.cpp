@@ -6,6 +6,7 @@
 #include "dlg_uninst_page.h"
 #include "file_util.h"
 #include "install_config.h"
+#include "removal_guard.h"
 #include "text_util.h"
 
 namespace {
@@ -47,6 +48,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     return 0;
   }
   config.LoadPlatformConfig(ansiDir);
+  // Found now, while no window waits: the uninstall button checks against them on the window's
+  // thread.
+  uninst::ProtectedFolders();
 
   ComApartment com;
   WindowKit::CPaintManagerUI::SetInstance(instance);

@@ -112,7 +112,9 @@ std::wstring ResolvedPath(const std::wstring& path) {
   return result;
 }
 
-std::vector<std::wstring> ProtectedFolders() {
+namespace {
+
+std::vector<std::wstring> FindProtectedFolders() {
   static const int kFolders[] = {
       CSIDL_WINDOWS,          CSIDL_SYSTEM,          CSIDL_SYSTEMX86,
       CSIDL_PROGRAM_FILES,    CSIDL_PROGRAM_FILESX86, CSIDL_PROGRAM_FILES_COMMON,
@@ -134,6 +136,15 @@ std::vector<std::wstring> ProtectedFolders() {
   // The folder that holds every profile.
   AddFolder(out, ParentOf(SpecialFolder(CSIDL_PROFILE)));
   return out;
+}
+
+}  // namespace
+
+std::vector<std::wstring> ProtectedFolders() {
+  // The folders don't move while the program runs, and resolving them all takes a while (the
+  // window's thread asks when the uninstall button is pressed): once per process.
+  static const std::vector<std::wstring> folders = FindProtectedFolders();
+  return folders;
 }
 
 bool IsProtectedDirectory(const std::string& dir) {

@@ -15,7 +15,8 @@ bool IsDangerousRemovalTarget(const std::wstring& dir, const std::vector<std::ws
 bool IsAncestorPath(const std::wstring& dir, const std::wstring& other);
 
 // The protected folders of this machine and user (Windows, system, program files, profiles,
-// desktop, documents, application data...), each in its literal and its resolved form.
+// desktop, documents, application data...), each in its literal and its resolved form. Found on
+// the first call, then kept.
 std::vector<std::wstring> ProtectedFolders();
 // The full path with links and short names resolved where the object exists.
 std::wstring ResolvedPath(const std::wstring& path);

@@ -61,6 +61,18 @@ class UninstallerProcess : public ::testing::Test {
   void Start(WizardProcess& process, const DemoInstallation& inst) {
     ASSERT_TRUE(process.Start(inst.program(), root_.wide()));
   }
+  // The process ends by itself, with exit code 0.
+  void ExpectEndsWithZero(WizardProcess& process) {
+    DWORD code = 99;
+    ASSERT_TRUE(process.WaitForExit(60000, code));
+    EXPECT_EQ(code, 0u);
+  }
+  // The finish button, then the batch that removes what the running program couldn't.
+  void FinishAndExpectSelfRemoval(WizardProcess& process, const DemoInstallation& inst) {
+    process.Click(drive::kFinishButton);
+    ExpectEndsWithZero(process);
+    EXPECT_TRUE(Eventually([&] { return !inst.InstallationPresent(); }, 60));
+  }
   void Screenshot(HWND window, const wchar_t* name) {
     EXPECT_TRUE(tolk_test::SaveWindowScreenshot(window, name)) << uninst::ToUtf8(name);
   }
@@ -118,12 +130,7 @@ TEST_F(UninstallerProcess, RemovesTheInstallationWithRealClicksAndKeepsTheResour
   // The program and the locked file are all that the removal couldn't take.
   EXPECT_EQ(inst->FilesLeft(), 2u);
   inst->ReleaseLockedFile();
-  wizard.Click(drive::kFinishButton);
-  DWORD code = 99;
-  ASSERT_TRUE(wizard.WaitForExit(60000, code));
-  EXPECT_EQ(code, 0u);
-
-  EXPECT_TRUE(Eventually([&] { return !inst->InstallationPresent(); }, 60));
+  FinishAndExpectSelfRemoval(wizard, *inst);
   EXPECT_TRUE(inst->SiblingIntact());
   EXPECT_TRUE(inst->ResourcesIntact());
   EXPECT_TRUE(inst->AppDataRecorded());
@@ -159,11 +166,7 @@ TEST_F(UninstallerProcess, ResourcesInsideGoWhenTheUserSaysNo) {
   ASSERT_TRUE(drive::AnswerBox(box, IDNO));
   ASSERT_TRUE(wizard.WaitForPage(Page::Finish, 120000));
   EXPECT_EQ(inst->FilesLeft(), 1u);
-  wizard.Click(drive::kFinishButton);
-  DWORD code = 99;
-  ASSERT_TRUE(wizard.WaitForExit(60000, code));
-  EXPECT_EQ(code, 0u);
-  EXPECT_TRUE(Eventually([&] { return !inst->InstallationPresent(); }, 60));
+  FinishAndExpectSelfRemoval(wizard, *inst);
   EXPECT_TRUE(inst->SiblingIntact());
   const auto requests = recorder.requests();
   ASSERT_EQ(requests.size(), 2u);
@@ -189,13 +192,10 @@ TEST_F(UninstallerProcess, ASecondStartIsRefusedAndCancelRemovesNothing) {
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(drive::BoxText(box), L"卸载程序已经运行中");
   ASSERT_TRUE(drive::AnswerBox(box, IDOK));
-  DWORD code = 99;
-  ASSERT_TRUE(second.WaitForExit(30000, code));
-  EXPECT_EQ(code, 0u);
+  ExpectEndsWithZero(second);
 
   first.Click(drive::kCancelButton);
-  ASSERT_TRUE(first.WaitForExit(30000, code));
-  EXPECT_EQ(code, 0u);
+  ExpectEndsWithZero(first);
   // No self-removal either: give a batch the time it would need.
   Sleep(3000);
   EXPECT_EQ(inst->FilesLeft(), files);
@@ -230,9 +230,7 @@ TEST_F(UninstallerProcess, ARunningLauncherIsRefused) {
     EXPECT_EQ(drive::BoxText(box), L"Korvane正在运行中，无法卸载");
     EXPECT_TRUE(drive::AnswerBox(box, IDOK));
   }
-  DWORD code = 99;
-  EXPECT_TRUE(wizard.WaitForExit(30000, code));
-  EXPECT_EQ(code, 0u);
+  ExpectEndsWithZero(wizard);
   TerminateProcess(pi.hProcess, 0);
   WaitForSingleObject(pi.hProcess, 5000);
   CloseHandle(pi.hProcess);
@@ -257,9 +255,7 @@ TEST_F(UninstallerProcess, AProtectedResourceFolderIsRefusedWithABox) {
   ASSERT_TRUE(drive::AnswerBox(box, IDOK));
   EXPECT_TRUE(wizard.WaitForPage(Page::Reasons, 5000)) << drive::PageName(wizard.CurrentPage());
   wizard.Click(drive::kCancelButton);
-  DWORD code = 99;
-  ASSERT_TRUE(wizard.WaitForExit(30000, code));
-  EXPECT_EQ(code, 0u);
+  ExpectEndsWithZero(wizard);
   EXPECT_EQ(inst->FilesLeft(), files);
   EXPECT_TRUE(inst->ShortcutsPresent());
   EXPECT_TRUE(recorder.requests().empty());
@@ -287,9 +283,7 @@ TEST_F(UninstallerProcess, ClosedThroughTheSystemInTheMiddleOfALargeRemoval) {
   PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);  // what Alt+F4 and the taskbar send
   ASSERT_TRUE(Eventually([&] { return !IsWindow(window); }, 30));
   EXPECT_GT(before, 100u) << "the removal was not in its middle when the window closed";
-  DWORD code = 99;
-  ASSERT_TRUE(wizard.WaitForExit(120000, code));
-  EXPECT_EQ(code, 0u);
+  ExpectEndsWithZero(wizard);
   EXPECT_TRUE(Eventually([&] { return !inst->InstallationPresent(); }, 60));
   EXPECT_TRUE(inst->SiblingIntact());
 }
@@ -317,14 +311,10 @@ TEST_F(UninstallerProcess, ASilentReportServerHoldsNeitherTheWindowNorTheReports
   EXPECT_EQ(probe.Unanswered(), 0);
   EXPECT_EQ(silent.requests().size(), 1u);  // the event, still unanswered
 
-  wizard.Click(drive::kFinishButton);
-  DWORD code = 99;
-  ASSERT_TRUE(wizard.WaitForExit(60000, code));
-  EXPECT_EQ(code, 0u);
+  FinishAndExpectSelfRemoval(wizard, *inst);
   const auto requests = silent.requests();
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(requests[1].RequestLine(), "POST /api/uninstallFeedback/save HTTP/1.1");
-  EXPECT_TRUE(Eventually([&] { return !inst->InstallationPresent(); }, 60));
 }
 
 }  // namespace

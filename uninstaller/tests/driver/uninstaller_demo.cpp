@@ -56,7 +56,8 @@ int Demo(const std::string& folder, const std::wstring& program) {
   Say("   web services (recorder) " + recorder.Url());
 
   drive::WizardProcess wizard;
-  if (!wizard.Start(inst.program(), uninst::FromAnsi(folder))) {
+  const std::string diagnostics = folder + "\\uninstaller-stderr.log";
+  if (!wizard.Start(inst.program(), uninst::FromAnsi(folder), uninst::FromAnsi(diagnostics))) {
     Say("cannot start the uninstaller");
     return 1;
   }
@@ -100,6 +101,7 @@ int Demo(const std::string& folder, const std::wstring& program) {
   Say("   neighbour folder intact: " + Yes(inst.SiblingIntact()));
   Say("   kept resources intact: " + Yes(inst.ResourcesIntact()) + " (AppData still recorded: " +
       Yes(inst.AppDataRecorded()) + ")");
+  Say("   (the uninstaller's error stream, the reports' transfer log: " + diagnostics + ")");
   Say("== what the report recorder received");
   for (const RecordedRequest& request : recorder.requests()) {
     Say("   " + request.RequestLine());
@@ -125,11 +127,13 @@ int Bench(const std::string& folder, const std::wstring& program, int files, int
   const int copied = drive::LayOutTree(copy, files, folders, options.fileBytes);
 
   drive::WizardProcess wizard;
-  if (!wizard.Start(inst.program(), uninst::FromAnsi(folder)) || !wizard.WaitForWindow(60000)) {
+  if (!wizard.Start(inst.program(), uninst::FromAnsi(folder), uninst::FromAnsi(folder + "\\stderr.log")) ||
+      !wizard.WaitForWindow(60000)) {
     Say("cannot start the uninstaller");
     return 1;
   }
   const size_t listed = inst.FilesLeft();
+  const auto probeStart = Clock::now();
   drive::ResponsivenessProbe probe(wizard.window());
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   const auto start = Clock::now();
@@ -178,8 +182,9 @@ int Bench(const std::string& folder, const std::wstring& program, int files, int
   Say(line);
   std::snprintf(line, sizeof(line), "ratio uninstaller / rmdir: %.2f (goal <= 1.0)", wizardSeconds / rmdirSeconds);
   Say(line);
-  std::snprintf(line, sizeof(line), "longest time the window thread didn't answer: %.1f ms over %d probes every 50 ms (goal < 100 ms)",
-                probe.LongestMs(), probe.Probes());
+  std::snprintf(line, sizeof(line), "longest time the window thread didn't answer: %.1f ms over %d probes every 50 ms (goal < 100 ms), %.1f s after the uninstall button",
+                probe.LongestMs(), probe.Probes(),
+                probe.LongestAtMs() / 1000.0 - Seconds(start - probeStart));
   Say(line);
   return 0;
 }

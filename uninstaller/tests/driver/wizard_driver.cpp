@@ -115,15 +115,29 @@ WizardProcess::~WizardProcess() {
   if (process_) CloseHandle(process_);
 }
 
-bool WizardProcess::Start(const std::wstring& program, const std::wstring& workingDir) {
+bool WizardProcess::Start(const std::wstring& program, const std::wstring& workingDir,
+                          const std::wstring& diagnostics) {
   std::wstring command = L"\"" + program + L"\"";
   STARTUPINFOW si{};
   si.cb = sizeof(si);
-  PROCESS_INFORMATION pi{};
-  if (!CreateProcessW(program.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr,
-                      workingDir.empty() ? nullptr : workingDir.c_str(), &si, &pi)) {
-    return false;
+  HANDLE log = INVALID_HANDLE_VALUE;
+  if (!diagnostics.empty()) {
+    SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
+    log = CreateFileW(diagnostics.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (log != INVALID_HANDLE_VALUE) {
+      si.dwFlags = STARTF_USESTDHANDLES;
+      si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+      si.hStdOutput = log;
+      si.hStdError = log;
+    }
   }
+  PROCESS_INFORMATION pi{};
+  const BOOL started =
+      CreateProcessW(program.c_str(), &command[0], nullptr, nullptr, log != INVALID_HANDLE_VALUE,
+                     0, nullptr, workingDir.empty() ? nullptr : workingDir.c_str(), &si, &pi);
+  if (log != INVALID_HANDLE_VALUE) CloseHandle(log);
+  if (!started) return false;
   CloseHandle(pi.hThread);
   process_ = pi.hProcess;
   id_ = pi.dwProcessId;
@@ -234,6 +248,7 @@ bool AnswerBox(HWND box, int button) {
 
 ResponsivenessProbe::ResponsivenessProbe(HWND window) : window_(window) {
   thread_ = std::thread([this] {
+    const auto begin = Clock::now();
     while (!stop_) {
       const auto start = Clock::now();
       DWORD_PTR result = 0;
@@ -243,7 +258,10 @@ ResponsivenessProbe::ResponsivenessProbe(HWND window) : window_(window) {
       if (!IsWindow(window_)) break;  // gone: the program is ending
       ++probes_;
       if (!answered) ++unanswered_;
-      if (ms > longestMs_) longestMs_ = ms;
+      if (ms > longestMs_) {
+        longestMs_ = ms;
+        longestAtMs_ = std::chrono::duration<double, std::milli>(start - begin).count();
+      }
       Sleep(50);
     }
   });

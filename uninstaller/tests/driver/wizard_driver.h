@@ -27,7 +27,9 @@ class WizardProcess {
   WizardProcess& operator=(const WizardProcess&) = delete;
 
   // Starts the program from another working directory, as the list of installed programs does.
-  bool Start(const std::wstring& program, const std::wstring& workingDir);
+  // With a diagnostics file, the program's error stream (the reports' transfer log) goes there.
+  bool Start(const std::wstring& program, const std::wstring& workingDir,
+             const std::wstring& diagnostics = std::wstring());
   DWORD id() const { return id_; }
   HANDLE handle() const { return process_; }
   // The wizard's window once it is visible; nullptr when it doesn't come in time.
@@ -67,6 +69,8 @@ class ResponsivenessProbe {
   ~ResponsivenessProbe();
   void Stop();
   double LongestMs() const { return longestMs_.load(); }
+  // When the longest wait began, in ms after the probe started.
+  double LongestAtMs() const { return longestAtMs_.load(); }
   int Unanswered() const { return unanswered_.load(); }
   int Probes() const { return probes_.load(); }
 
@@ -74,6 +78,7 @@ class ResponsivenessProbe {
   HWND window_;
   std::atomic<bool> stop_{false};
   std::atomic<double> longestMs_{0};
+  std::atomic<double> longestAtMs_{0};
   std::atomic<int> unanswered_{0};
   std::atomic<int> probes_{0};
   std::thread thread_;
