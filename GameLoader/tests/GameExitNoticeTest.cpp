@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 
 #include "ClientNotice.h"
 #include "GameExitNotice.h"
@@ -15,6 +16,34 @@ TEST(ClientNotice, IsTheExact528ByteRecord)
     expected[4] = '1';
     expected[524] = 1;
     EXPECT_EQ(std::memcmp(&record, expected, sizeof expected), 0);
+}
+
+TEST(ClientNotice, AHungClientDoesNotHoldTheSender)
+{
+    // The client's window thread stops handling messages until the sender has returned: a send
+    // without a time limit would wait for ever.
+    HANDLE released = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HWND client = nullptr;
+    HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    bool received = false;
+    std::thread hung([&] {
+        client = CreateWindowW(L"STATIC", L"hung client", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+        SetEvent(ready);
+        WaitForSingleObject(released, INFINITE);
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&msg);
+        received = true;
+        DestroyWindow(client);
+    });
+    WaitForSingleObject(ready, INFINITE);
+    ASSERT_TRUE(IsWindow(client));
+    SendClientNotice(client);
+    SetEvent(released);
+    hung.join();
+    EXPECT_TRUE(received);
+    CloseHandle(ready);
+    CloseHandle(released);
 }
 
 TEST(GameExitType, RecognisesTheNotice)

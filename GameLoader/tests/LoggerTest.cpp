@@ -149,6 +149,34 @@ TEST(LoggerFile, WritesLinesOfTheRightShapeIntoTheDaysFile)
     EXPECT_EQ(lines[2].substr(lines[2].size() - 4), "] : ");
 }
 
+TEST(LoggerFile, EveryLineFeedInTheFileIsCarriageReturnLineFeed)
+{
+    const struct {
+        const char* text;
+        const char* stored;
+    } cases[] = {
+        {"one line", "one line"},
+        {"{\"a\":\"1\"}\n", "{\"a\":\"1\"}\r\n"},
+        {"a\nb\r\nc", "a\r\nb\r\nc"},
+        {"\n\n", "\r\n\r\n"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WithFileLineEnds(c.text), c.stored) << c.text;
+
+    TempDir dir;
+    std::string fileName;
+    {
+        Logger logger(Narrow(dir.path() + L"\\"));
+        fileName = logger.fileName();
+        logger.log(2, "Main.cpp", 1, "wWinMain", L"m_strCmdJson is:{\"source\":\"LD\"}\n");
+        logger.log(2, "Main.cpp", 2, "wWinMain", L"next");
+    }
+    const std::string bytes = ReadFileBytes(AnsiToWide(fileName));
+    EXPECT_NE(bytes.find("{\"source\":\"LD\"}\r\n\r\n"), std::string::npos) << bytes;
+    for (size_t at = bytes.find('\n'); at != std::string::npos; at = bytes.find('\n', at + 1))
+        EXPECT_TRUE(at > 0 && bytes[at - 1] == '\r') << "bare line feed at " << at;
+}
+
 TEST(LoggerFile, LaterLoggersOfTheDayAppend)
 {
     TempDir dir;

@@ -60,6 +60,25 @@ TEST_F(RunningGame, IsEndedByCloseRunningGame)
     EXPECT_EQ(CloseRunningGame(), 0);
 }
 
+TEST(SystemProgram, IsNamedByItsFullPathInTheSystemFolder)
+{
+    wchar_t system[MAX_PATH] = {};
+    ASSERT_GT(GetSystemDirectoryW(system, MAX_PATH), 0u);
+    const std::wstring taskkill = SystemProgramPath(L"taskkill.exe");
+    EXPECT_EQ(taskkill, std::wstring(system) + L"\\taskkill.exe");
+    EXPECT_TRUE(FileExists(taskkill));
+
+    // A program of the same name in the current folder is never the one that runs.
+    TempDir dir;
+    WriteFileBytes(dir.file(L"taskkill.exe"), "not a program");
+    wchar_t previous[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, previous);
+    SetCurrentDirectoryW(dir.path().c_str());
+    EXPECT_TRUE(RunHidden(SystemProgramPath(L"taskkill.exe"), L"/?"));
+    EXPECT_FALSE(RunHidden(L"", L"/?"));
+    SetCurrentDirectoryW(previous);
+}
+
 TEST(KillProcess, ReportsAProcessThatCannotBeOpened)
 {
     const DWORD missing = 0x7FFFFFF0;

@@ -87,14 +87,30 @@ TEST_F(SettingsFile, KeyWithoutTextIsFoundAndLeavesTheValueAlone)
     EXPECT_EQ(Read(L"missing", false), L"(untouched)");
 }
 
-TEST_F(SettingsFile, UnparsableFilesAreNeverRepaired)
+TEST_F(SettingsFile, ABrokenFileIsReplacedByTheNextWrite)
 {
     for (const char* content : {"", "<settings><ldwindowid>1</settings>", "not xml at all", "<!-- only a comment -->"}) {
         WriteFileBytes(path, content);
-        EXPECT_FALSE(WriteSetting(L"ldwindowid", L"2", path)) << content;
         EXPECT_EQ(Read(L"ldwindowid", false), L"(untouched)") << content;
-        EXPECT_EQ(ReadFileBytes(path), content);
+        EXPECT_TRUE(WriteSetting(L"loginsource", L"LD", path)) << content;
+        EXPECT_EQ(ReadFileBytes(path), Lines({"<settings>", "    <loginsource>LD</loginsource>", "</settings>"}));
+        EXPECT_EQ(Read(L"loginsource"), L"LD");
     }
+}
+
+TEST_F(SettingsFile, ASaveThatFailsLeavesTheOldFileWhole)
+{
+    ASSERT_TRUE(WriteSetting(L"ldwindowid", L"668", path));
+    const std::string before = ReadFileBytes(path);
+    EXPECT_FALSE(FileExists(path + L".tmp"));
+    // The save beside the file cannot be made: the file itself is not touched.
+    ASSERT_TRUE(CreateDirectoryW((path + L".tmp").c_str(), nullptr));
+    EXPECT_FALSE(WriteSetting(L"ldwindowid", L"669", path));
+    EXPECT_EQ(ReadFileBytes(path), before);
+    EXPECT_EQ(Read(L"ldwindowid"), L"668");
+    RemoveDirectoryW((path + L".tmp").c_str());
+    EXPECT_TRUE(WriteSetting(L"ldwindowid", L"669", path));
+    EXPECT_EQ(Read(L"ldwindowid"), L"669");
 }
 
 TEST_F(SettingsFile, MissingFileReadsAsNotFound)

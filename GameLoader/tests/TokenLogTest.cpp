@@ -32,6 +32,9 @@ TEST(TokenInLog, NeverAppearsInClear)
     IsGameExit(L"type:1 --token=" + token, dir.file(L"setting.xml"));
 
     ReadOpenGameRequest("{\"funcation_name\":\"open_game\",\"token\":\"" + secret + "\"", params);
+    // Comments that a scanner would take for strings.
+    ParseCmdJson(L"{/*\"*/\"token\":\"" + token + L"\"}", params, L"");
+    ParseCmdJson(L"{\"token\"/**/:\"" + token + L"\"}", params, L"");
 
     const std::string log = ReadFileBytes(AnsiToWide(Logger::instance().fileName()));
     EXPECT_EQ(log.find(secret), std::string::npos) << log;
@@ -42,8 +45,8 @@ TEST(TokenInLog, NeverAppearsInClear)
              "szArgList:--source=LD --token=" + mask,
              "m_strCmdJson is:{\"source\":\"LD\",\"token\":\"" + mask + "\"}",
              "m_strCmdJson is:--token=" + mask,
-             "IsGameExit:{\"type\":2,\"token\":\"" + mask + "\"}",
-             "game exit notify:{\"type\":1,\"token\":\"" + mask + "\"}",
+             "IsGameExit:{\"token\":\"" + mask + "\",\"type\":2}",
+             "game exit notify:{\"token\":\"" + mask + "\",\"type\":1}",
              "reader.parse:type:1 --token=" + mask + " false",
              "reader.parse:{\"funcation_name\":\"open_game\",\"token\":\"" + mask + "\" false",
          })

@@ -1,5 +1,6 @@
-// Plays the platform client's window: every WM_COPYDATA it receives is appended to the file named
-// by its argument as data id (4 bytes), byte count (4 bytes) and the data itself.
+// Plays the platform client's window (and the game manager's): every WM_COPYDATA it receives is
+// appended to the file named by its argument as data id (4 bytes), byte count (4 bytes) and the
+// data itself; the game manager's messages 1347 and 1348 as their number and a byte count of 0.
 #include <cstdio>
 #include <cstdint>
 #include <string>
@@ -25,6 +26,14 @@ LRESULT CALLBACK ClientProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         }
         return TRUE;
     }
+    case WM_USER + 323:
+    case WM_USER + 324:
+        if (FILE* out = _wfopen(g_dumpPath.c_str(), L"ab")) {
+            const std::uint32_t record[2] = {message, 0};
+            std::fwrite(record, sizeof record, 1, out);
+            std::fclose(out);
+        }
+        return 0;
     case WM_TIMER:
         DestroyWindow(window);
         return 0;

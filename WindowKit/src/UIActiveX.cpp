@@ -30,13 +30,17 @@ bool RegisterHostClass() {
 
 }  // namespace
 
-// The container side of the hosted control: client site, in-place site and frame. It is
-// reference counted for the control; the owner detaches it when the control goes.
+// The container side of the hosted control: client site, in-place site and frame, plus the
+// owner's host extension; one COM identity, reference counted. The owner holds one reference
+// and detaches the site when the control goes; whoever still holds it then gets inert answers.
 class CActiveXSite final : public IOleClientSite, public IOleInPlaceSite, public IOleInPlaceFrame {
 public:
-    explicit CActiveXSite(CActiveXUI* owner) : m_owner(owner) {}
+    explicit CActiveXSite(CActiveXUI* owner) : m_owner(owner) {
+        m_extension = owner->CreateHostExtension(static_cast<IOleClientSite*>(this));
+    }
     void Detach() {
         m_owner = nullptr;
+        if (m_extension) m_extension->Detach();
         if (m_active) m_active->Release();
         m_active = nullptr;
     }
@@ -49,7 +53,7 @@ public:
         if (riid == IID_IUnknown || riid == IID_IOleClientSite) *ppv = static_cast<IOleClientSite*>(this);
         else if (riid == IID_IOleWindow || riid == IID_IOleInPlaceSite) *ppv = static_cast<IOleInPlaceSite*>(this);
         else if (riid == IID_IOleInPlaceUIWindow || riid == IID_IOleInPlaceFrame) *ppv = static_cast<IOleInPlaceFrame*>(this);
-        else if (m_owner) return m_owner->QueryHostInterface(riid, ppv);
+        else if (m_extension) *ppv = m_extension->FindInterface(riid);
         if (!*ppv) return E_NOINTERFACE;
         AddRef();
         return S_OK;
@@ -130,6 +134,7 @@ private:
     ~CActiveXSite() { Detach(); }
     std::atomic<ULONG> m_refs{1};
     CActiveXUI* m_owner;
+    std::unique_ptr<CActiveXHostExtension> m_extension;
     IOleInPlaceActiveObject* m_active = nullptr;
 };
 
@@ -167,9 +172,12 @@ HRESULT CActiveXUI::GetControl(const IID& iid, LPVOID* ppRet) {
     return m_pUnk ? m_pUnk->QueryInterface(iid, ppRet) : E_NOINTERFACE;
 }
 
-HRESULT CActiveXUI::QueryHostInterface(REFIID, void** ppv) {
-    if (ppv) *ppv = nullptr;
-    return E_NOINTERFACE;
+std::unique_ptr<CActiveXHostExtension> CActiveXUI::CreateHostExtension(IUnknown*) { return nullptr; }
+
+HRESULT CActiveXUI::QueryHost(REFIID riid, void** ppv) {
+    if (!ppv) return E_POINTER;
+    *ppv = nullptr;
+    return m_pSite ? m_pSite->QueryInterface(riid, ppv) : E_NOINTERFACE;
 }
 
 void CActiveXUI::DoInit() {

@@ -51,6 +51,11 @@ UINT TaskMessage() {
     return msg;
 }
 
+UINT LayoutMessage() {
+    static const UINT msg = ::RegisterWindowMessageW(L"WindowKit.Layout");
+    return msg;
+}
+
 UINT LayeredPaintMessage() {
     static const UINT msg = ::RegisterWindowMessageW(L"WindowKit.PaintLayered");
     return msg;
@@ -117,6 +122,7 @@ struct CPaintManagerUI::EventScope {
 CPaintManagerUI::CPaintManagerUI() = default;
 
 CPaintManagerUI::~CPaintManagerUI() {
+    DropPendingTasks();
     RemoveItem(ThreadManagers(), this);
     m_shadow.reset();
     m_iEventDepth = 0;
@@ -156,7 +162,12 @@ bool CPaintManagerUI::TranslateMessage(const LPMSG pMsg) {
 void CPaintManagerUI::Init(HWND hWnd) {
     m_hWndPaint = hWnd;
     m_dwThreadId = ::GetWindowThreadProcessId(hWnd, nullptr);
+    {
+        std::lock_guard<std::mutex> lock(m_taskLock);
+        m_hWndTasks = hWnd;
+    }
     TaskMessage();
+    LayoutMessage();
     LayeredPaintMessage();
     AddUnique(ThreadManagers(), this);
 }
@@ -234,11 +245,44 @@ void CPaintManagerUI::SetFocus(CControlUI* pControl) {
 }
 
 bool CPaintManagerUI::PostTask(std::function<void()> task) {
-    if (!m_hWndPaint) return false;
-    auto* heap = new std::function<void()>(std::move(task));
-    if (::PostMessageW(m_hWndPaint, TaskMessage(), 0, reinterpret_cast<LPARAM>(heap))) return true;
-    delete heap;
-    return false;
+    std::lock_guard<std::mutex> lock(m_taskLock);
+    if (!m_hWndTasks) return false;
+    m_tasks.push_back(std::move(task));
+    if (m_tasks.size() == 1 && !::PostMessageW(m_hWndTasks, TaskMessage(), 0, 0)) {
+        m_tasks.pop_back();
+        return false;
+    }
+    return true;
+}
+
+bool CPaintManagerUI::IsToolkitMessage(UINT uMsg) {
+    return uMsg == TaskMessage() || uMsg == LayoutMessage() || uMsg == LayeredPaintMessage();
+}
+
+size_t CPaintManagerUI::PendingTaskCount() const {
+    std::lock_guard<std::mutex> lock(m_taskLock);
+    return m_tasks.size();
+}
+
+void CPaintManagerUI::RunPendingTasks() {
+    std::deque<std::function<void()>> tasks;
+    {
+        std::lock_guard<std::mutex> lock(m_taskLock);
+        tasks.swap(m_tasks);
+    }
+    EventScope scope(*this);
+    for (auto& task : tasks) {
+        if (task) task();
+    }
+}
+
+void CPaintManagerUI::DropPendingTasks() {
+    std::deque<std::function<void()>> tasks;
+    {
+        std::lock_guard<std::mutex> lock(m_taskLock);
+        tasks.swap(m_tasks);
+        m_hWndTasks = nullptr;
+    }
 }
 
 void CPaintManagerUI::Invalidate() {
@@ -256,6 +300,22 @@ void CPaintManagerUI::Invalidate(const RECT& rc) {
 void CPaintManagerUI::NeedUpdate() {
     m_bNeedUpdate = true;
     Invalidate();
+    if (!m_bLayoutPending && m_hWndPaint) m_bLayoutPending = ::PostMessageW(m_hWndPaint, LayoutMessage(), 0, 0) != FALSE;
+}
+
+void CPaintManagerUI::UpdateLayout() {
+    if (!m_root || !m_hWndPaint) return;
+    RECT rc{};
+    if (m_bLayered) {
+        ::GetWindowRect(m_hWndPaint, &rc);
+        ::OffsetRect(&rc, -rc.left, -rc.top);
+    } else {
+        ::GetClientRect(m_hWndPaint, &rc);
+    }
+    if (rc.right <= 0 || rc.bottom <= 0) return;
+    m_bNeedUpdate = false;
+    EventScope scope(*this);
+    m_root->SetPos(rc, false);
 }
 
 void CPaintManagerUI::ScheduleLayeredPaint() {
@@ -410,9 +470,13 @@ bool CPaintManagerUI::PreMessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam,
 bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lRes) {
     if (!m_hWndPaint) return false;
     if (uMsg == TaskMessage()) {
-        std::unique_ptr<std::function<void()>> task(reinterpret_cast<std::function<void()>*>(lParam));
-        EventScope scope(*this);
-        if (task && *task) (*task)();
+        RunPendingTasks();
+        lRes = 0;
+        return true;
+    }
+    if (uMsg == LayoutMessage()) {
+        m_bLayoutPending = false;
+        if (m_bNeedUpdate) UpdateLayout();
         lRes = 0;
         return true;
     }
@@ -443,6 +507,11 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
         lRes = 0;
         return true;
     case WM_SIZE:
+        if (wParam != SIZE_MINIMIZED) {
+            NeedUpdate();
+            UpdateLayout();
+        }
+        return false;
     case WM_SHOWWINDOW:
         NeedUpdate();
         return false;
@@ -515,10 +584,7 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
         return false;
     case WM_NCDESTROY: {
         // Tasks still queued for this window would never run: free them.
-        MSG msg;
-        while (::PeekMessageW(&msg, m_hWndPaint, TaskMessage(), TaskMessage(), PM_REMOVE)) {
-            delete reinterpret_cast<std::function<void()>*>(msg.lParam);
-        }
+        DropPendingTasks();
         m_shadow.reset();
         RemoveItem(ThreadManagers(), this);
         m_hWndPaint = nullptr;

@@ -26,6 +26,117 @@ VARIANT* Arg(DISPPARAMS* p, UINT indexFromEnd) {
 
 CWebBrowserEventHandler g_defaultHandler;
 
+// The browser-facing interfaces of the host's COM identity. IUnknown is the site's; every other
+// call goes to the control while it is attached.
+class BrowserHostInterfaces final : public CActiveXHostExtension,
+                                    public IDocHostUIHandler,
+                                    public IServiceProvider,
+                                    public IOleCommandTarget,
+                                    public IDispatch,
+                                    public IDownloadManager {
+public:
+    BrowserHostInterfaces(CWebBrowserUI* control, IUnknown* outer) : m_control(control), m_outer(outer) {}
+
+    void* FindInterface(REFIID riid) override {
+        if (riid == IID_IDocHostUIHandler) return static_cast<IDocHostUIHandler*>(this);
+        if (riid == IID_IDispatch || riid == kDiidWebBrowserEvents2) return static_cast<IDispatch*>(this);
+        if (riid == IID_IServiceProvider) return static_cast<IServiceProvider*>(this);
+        if (riid == IID_IOleCommandTarget) return static_cast<IOleCommandTarget*>(this);
+        if (riid == kIidDownloadManager) return static_cast<IDownloadManager*>(this);
+        return nullptr;
+    }
+    void Detach() override { m_control = nullptr; }
+
+    STDMETHOD(QueryInterface)(REFIID riid, void** ppv) override { return m_outer->QueryInterface(riid, ppv); }
+    STDMETHOD_(ULONG, AddRef)() override { return m_outer->AddRef(); }
+    STDMETHOD_(ULONG, Release)() override { return m_outer->Release(); }
+
+    // IDispatch
+    STDMETHOD(GetTypeInfoCount)(UINT* n) override {
+        if (!m_control) return n ? (*n = 0, S_OK) : E_POINTER;
+        return m_control->GetTypeInfoCount(n);
+    }
+    STDMETHOD(GetTypeInfo)(UINT i, LCID lcid, ITypeInfo** info) override {
+        if (!m_control) return info ? (*info = nullptr, E_UNEXPECTED) : E_POINTER;
+        return m_control->GetTypeInfo(i, lcid, info);
+    }
+    STDMETHOD(GetIDsOfNames)(REFIID riid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids) override {
+        if (m_control) return m_control->GetIDsOfNames(riid, names, count, lcid, ids);
+        for (UINT i = 0; ids && i < count; ++i) ids[i] = DISPID_UNKNOWN;
+        return DISP_E_UNKNOWNNAME;
+    }
+    STDMETHOD(Invoke)(DISPID id, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
+                      EXCEPINFO* excep, UINT* argErr) override {
+        if (!m_control) return DISP_E_MEMBERNOTFOUND;
+        return m_control->Invoke(id, riid, lcid, flags, params, result, excep, argErr);
+    }
+    // IDocHostUIHandler
+    STDMETHOD(ShowContextMenu)(DWORD id, POINT* pt, IUnknown* target, IDispatch* hit) override {
+        return m_control ? m_control->ShowContextMenu(id, pt, target, hit) : S_FALSE;
+    }
+    STDMETHOD(GetHostInfo)(DOCHOSTUIINFO* info) override { return m_control ? m_control->GetHostInfo(info) : E_UNEXPECTED; }
+    STDMETHOD(ShowUI)(DWORD id, IOleInPlaceActiveObject* active, IOleCommandTarget* target, IOleInPlaceFrame* frame,
+                      IOleInPlaceUIWindow* doc) override {
+        return m_control ? m_control->ShowUI(id, active, target, frame, doc) : S_FALSE;
+    }
+    STDMETHOD(HideUI)() override { return m_control ? m_control->HideUI() : S_OK; }
+    STDMETHOD(UpdateUI)() override { return m_control ? m_control->UpdateUI() : S_OK; }
+    STDMETHOD(EnableModeless)(BOOL enable) override { return m_control ? m_control->EnableModeless(enable) : S_OK; }
+    STDMETHOD(OnDocWindowActivate)(BOOL activate) override {
+        return m_control ? m_control->OnDocWindowActivate(activate) : S_OK;
+    }
+    STDMETHOD(OnFrameWindowActivate)(BOOL activate) override {
+        return m_control ? m_control->OnFrameWindowActivate(activate) : S_OK;
+    }
+    STDMETHOD(ResizeBorder)(LPCRECT border, IOleInPlaceUIWindow* window, BOOL frame) override {
+        return m_control ? m_control->ResizeBorder(border, window, frame) : S_OK;
+    }
+    STDMETHOD(TranslateAccelerator)(LPMSG msg, const GUID* group, DWORD id) override {
+        return m_control ? m_control->TranslateAccelerator(msg, group, id) : S_FALSE;
+    }
+    STDMETHOD(GetOptionKeyPath)(LPOLESTR* key, DWORD dw) override {
+        if (key) *key = nullptr;
+        return m_control ? m_control->GetOptionKeyPath(key, dw) : S_FALSE;
+    }
+    STDMETHOD(GetDropTarget)(IDropTarget* drop, IDropTarget** out) override {
+        if (out) *out = nullptr;
+        return m_control ? m_control->GetDropTarget(drop, out) : E_NOTIMPL;
+    }
+    STDMETHOD(GetExternal)(IDispatch** out) override {
+        if (out) *out = nullptr;
+        return m_control ? m_control->GetExternal(out) : E_UNEXPECTED;
+    }
+    STDMETHOD(TranslateUrl)(DWORD translate, OLECHAR* in, OLECHAR** out) override {
+        if (out) *out = nullptr;
+        return m_control ? m_control->TranslateUrl(translate, in, out) : S_FALSE;
+    }
+    STDMETHOD(FilterDataObject)(IDataObject* in, IDataObject** out) override {
+        if (out) *out = nullptr;
+        return m_control ? m_control->FilterDataObject(in, out) : S_FALSE;
+    }
+    // IServiceProvider
+    STDMETHOD(QueryService)(REFGUID service, REFIID riid, void** out) override {
+        if (out) *out = nullptr;
+        return m_control ? m_control->QueryService(service, riid, out) : E_NOINTERFACE;
+    }
+    // IOleCommandTarget
+    STDMETHOD(QueryStatus)(const GUID* group, ULONG count, OLECMD cmds[], OLECMDTEXT* text) override {
+        return m_control ? m_control->QueryStatus(group, count, cmds, text) : OLECMDERR_E_UNKNOWNGROUP;
+    }
+    STDMETHOD(Exec)(const GUID* group, DWORD id, DWORD opt, VARIANT* in, VARIANT* out) override {
+        return m_control ? m_control->Exec(group, id, opt, in, out) : OLECMDERR_E_UNKNOWNGROUP;
+    }
+    // IDownloadManager
+    STDMETHOD(Download)(IMoniker* mk, IBindCtx* bc, DWORD verb, LONG bindf, BINDINFO* info, LPCOLESTR headers,
+                        LPCOLESTR redir, UINT cp) override {
+        return m_control ? m_control->Download(mk, bc, verb, bindf, info, headers, redir, cp) : E_UNEXPECTED;
+    }
+
+private:
+    CWebBrowserUI* m_control;
+    IUnknown* m_outer;  // the site, which owns this object
+};
+
 }  // namespace
 
 CWebBrowserUI::CWebBrowserUI() {
@@ -55,12 +166,15 @@ void CWebBrowserUI::OnControlCreated() {
         IConnectionPointContainer* container = nullptr;
         if (SUCCEEDED(m_pWebBrowser2->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container))) &&
             container) {
-            if (SUCCEEDED(container->FindConnectionPoint(kDiidWebBrowserEvents2, &m_pConnectionPoint)) && m_pConnectionPoint) {
-                if (FAILED(m_pConnectionPoint->Advise(static_cast<IDispatch*>(this), &m_dwCookie))) {
+            IDispatch* sink = nullptr;
+            if (SUCCEEDED(QueryHost(IID_IDispatch, reinterpret_cast<void**>(&sink))) &&
+                SUCCEEDED(container->FindConnectionPoint(kDiidWebBrowserEvents2, &m_pConnectionPoint)) && m_pConnectionPoint) {
+                if (FAILED(m_pConnectionPoint->Advise(sink, &m_dwCookie))) {
                     m_pConnectionPoint->Release();
                     m_pConnectionPoint = nullptr;
                 }
             }
+            if (sink) sink->Release();
             container->Release();
         }
     }
@@ -83,12 +197,8 @@ void CWebBrowserUI::ReleaseControl() {
     CActiveXUI::ReleaseControl();
 }
 
-HRESULT CWebBrowserUI::QueryHostInterface(REFIID riid, void** ppv) {
-    if (riid == IID_IDocHostUIHandler || riid == IID_IOleCommandTarget || riid == IID_IServiceProvider ||
-        riid == IID_IDispatch) {
-        return QueryInterface(riid, ppv);
-    }
-    return CActiveXUI::QueryHostInterface(riid, ppv);
+std::unique_ptr<CActiveXHostExtension> CWebBrowserUI::CreateHostExtension(IUnknown* outer) {
+    return std::make_unique<BrowserHostInterfaces>(this, outer);
 }
 
 void CWebBrowserUI::Navigate2(LPCTSTR lpszUrl) {
@@ -112,28 +222,34 @@ void CWebBrowserUI::InstallUIHandler() {
     IDispatch* document = nullptr;
     if (FAILED(m_pWebBrowser2->get_Document(&document)) || !document) return;
     ICustomDoc* custom = nullptr;
-    if (SUCCEEDED(document->QueryInterface(kIidCustomDoc, reinterpret_cast<void**>(&custom))) && custom) {
-        custom->SetUIHandler(static_cast<IDocHostUIHandler*>(this));
+    IDocHostUIHandler* handler = nullptr;
+    if (SUCCEEDED(QueryHost(IID_IDocHostUIHandler, reinterpret_cast<void**>(&handler))) &&
+        SUCCEEDED(document->QueryInterface(kIidCustomDoc, reinterpret_cast<void**>(&custom))) && custom) {
+        custom->SetUIHandler(handler);
         custom->Release();
     }
+    if (handler) handler->Release();
     document->Release();
 }
 
-// ---- IUnknown: the layout owns this object; COM references do not.
+// ---- IUnknown: the host's COM identity answers; the layout owns this object.
 
-STDMETHODIMP CWebBrowserUI::QueryInterface(REFIID riid, void** ppvObject) {
-    if (!ppvObject) return E_POINTER;
-    *ppvObject = nullptr;
-    if (riid == IID_IUnknown || riid == IID_IDocHostUIHandler) *ppvObject = static_cast<IDocHostUIHandler*>(this);
-    else if (riid == IID_IDispatch || riid == kDiidWebBrowserEvents2) *ppvObject = static_cast<IDispatch*>(this);
-    else if (riid == IID_IServiceProvider) *ppvObject = static_cast<IServiceProvider*>(this);
-    else if (riid == IID_IOleCommandTarget) *ppvObject = static_cast<IOleCommandTarget*>(this);
-    if (!*ppvObject) return E_NOINTERFACE;
-    return S_OK;
+STDMETHODIMP CWebBrowserUI::QueryInterface(REFIID riid, void** ppvObject) { return QueryHost(riid, ppvObject); }
+
+STDMETHODIMP_(ULONG) CWebBrowserUI::AddRef() {
+    IUnknown* host = nullptr;
+    if (FAILED(QueryHost(IID_IUnknown, reinterpret_cast<void**>(&host)))) return 0;
+    // The query's reference is the one added; the pair below only reads the count.
+    host->AddRef();
+    return host->Release();
 }
 
-STDMETHODIMP_(ULONG) CWebBrowserUI::AddRef() { return 1; }
-STDMETHODIMP_(ULONG) CWebBrowserUI::Release() { return 1; }
+STDMETHODIMP_(ULONG) CWebBrowserUI::Release() {
+    IUnknown* host = nullptr;
+    if (FAILED(QueryHost(IID_IUnknown, reinterpret_cast<void**>(&host)))) return 0;
+    host->Release();
+    return host->Release();
+}
 
 // ---- IDispatch
 
@@ -215,9 +331,7 @@ STDMETHODIMP CWebBrowserUI::GetHostInfo(DOCHOSTUIINFO* pInfo) {
 
 STDMETHODIMP CWebBrowserUI::GetExternal(IDispatch** ppDispatch) {
     if (!ppDispatch) return E_POINTER;
-    *ppDispatch = static_cast<IDispatch*>(this);
-    (*ppDispatch)->AddRef();
-    return S_OK;
+    return QueryHost(IID_IDispatch, reinterpret_cast<void**>(ppDispatch));
 }
 
 STDMETHODIMP CWebBrowserUI::ShowUI(DWORD dwID, IOleInPlaceActiveObject* pActiveObject, IOleCommandTarget* pCommandTarget,
@@ -263,8 +377,7 @@ STDMETHODIMP CWebBrowserUI::QueryService(REFGUID guidService, REFIID riid, void*
     if (!ppvObject) return E_POINTER;
     *ppvObject = nullptr;
     if (guidService == kIidDownloadManager && riid == kIidDownloadManager && m_pEventHandler) {
-        *ppvObject = static_cast<IDownloadManager*>(this);
-        return S_OK;
+        return QueryHost(kIidDownloadManager, ppvObject);
     }
     return E_NOINTERFACE;
 }

@@ -79,6 +79,11 @@ LRESULT WindowImplBase::OnCreate(UINT, WPARAM, LPARAM, BOOL& bHandled) {
     m_PaintManager.AttachDialog(root);
     m_PaintManager.AddNotifier(this);
 
+    if (IsFixedSize()) {
+        // Nothing to maximise to: the taskbar and the system menu offer no maximise either.
+        LONG_PTR fixed = ::GetWindowLongPtrW(m_hWnd, GWL_STYLE) & ~LONG_PTR(WS_MAXIMIZEBOX);
+        ::SetWindowLongPtrW(m_hWnd, GWL_STYLE, fixed);
+    }
     SIZE size = m_PaintManager.GetInitSize();
     if (size.cx > 0 && size.cy > 0) {
         ::SetWindowPos(m_hWnd, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -116,9 +121,7 @@ LRESULT WindowImplBase::OnNcHitTest(UINT, WPARAM, LPARAM lParam, BOOL& bHandled)
     ::GetClientRect(m_hWnd, &rcClient);
 
     // The sizing border, where the window can change its size at all.
-    SIZE minInfo = m_PaintManager.GetMinInfo(), maxInfo = m_PaintManager.GetMaxInfo();
-    bool fixedSize = minInfo.cx > 0 && minInfo.cx == maxInfo.cx && minInfo.cy > 0 && minInfo.cy == maxInfo.cy;
-    if (!::IsZoomed(m_hWnd) && !fixedSize && (::GetWindowLongPtrW(m_hWnd, GWL_STYLE) & WS_THICKFRAME)) {
+    if (!::IsZoomed(m_hWnd) && !IsFixedSize() && (::GetWindowLongPtrW(m_hWnd, GWL_STYLE) & WS_THICKFRAME)) {
         RECT box = m_PaintManager.GetSizeBox();
         bool left = pt.x < rcClient.left + box.left, right = pt.x >= rcClient.right - box.right;
         bool top = pt.y < rcClient.top + box.top, bottom = pt.y >= rcClient.bottom - box.bottom;
@@ -142,12 +145,18 @@ LRESULT WindowImplBase::OnNcHitTest(UINT, WPARAM, LPARAM lParam, BOOL& bHandled)
     return HTCLIENT;
 }
 
+bool WindowImplBase::IsFixedSize() const {
+    SIZE minInfo = m_PaintManager.GetMinInfo(), maxInfo = m_PaintManager.GetMaxInfo();
+    return minInfo.cx > 0 && minInfo.cx == maxInfo.cx && minInfo.cy > 0 && minInfo.cy == maxInfo.cy;
+}
+
 LRESULT WindowImplBase::OnSysCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
     bHandled = TRUE;
     if ((wParam & 0xFFF0) == SC_CLOSE) {
         ::SendMessageW(m_hWnd, WM_CLOSE, 0, 0);
         return 0;
     }
+    if ((wParam & 0xFFF0) == SC_MAXIMIZE && IsFixedSize()) return 0;
     return ::DefWindowProcW(m_hWnd, uMsg, wParam, lParam);
 }
 
@@ -182,6 +191,12 @@ LRESULT WindowImplBase::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
     case WM_SYSCOMMAND:
         lRes = OnSysCommand(uMsg, wParam, lParam, bHandled);
         break;
+    case WM_SIZE:
+        // A fixed-size window that was maximised all the same (ShowWindow from elsewhere) goes
+        // straight back to its own place and size.
+        if (wParam == SIZE_MAXIMIZED && IsFixedSize()) ::ShowWindow(m_hWnd, SW_RESTORE);
+        bHandled = FALSE;
+        break;
     case UIMSG_TRACK_MODAL_BOX:
         m_hModalBox = reinterpret_cast<HWND>(lParam);
         lRes = 0;
@@ -200,6 +215,7 @@ LRESULT WindowImplBase::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
         break;
     }
     if (bHandled) return lRes;
+    if (CPaintManagerUI::IsToolkitMessage(uMsg) && m_PaintManager.MessageHandler(uMsg, wParam, lParam, lRes)) return lRes;
 
     lRes = HandleCustomMessage(uMsg, wParam, lParam, bHandled);
     if (bHandled) return lRes;

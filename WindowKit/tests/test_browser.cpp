@@ -2,28 +2,20 @@
 // a handler, and a page script calling window.external through a JScript engine.
 #include <gtest/gtest.h>
 
-#include <activscp.h>
 #include <exdispid.h>
 
 #include <chrono>
 #include <string>
 #include <vector>
 
+#include "PageScript.h"
 #include "TestSupport.h"
 
 using namespace wktest;
+using namespace pagescript;
 
 namespace {
 
-const CLSID kClsidJScript = {0xf414c260, 0x6ac0, 0x11cf, {0xb6, 0xd1, 0x00, 0xaa, 0x00, 0xbb, 0xbb, 0x58}};
-const IID kIidActiveScript = {0xbb1a2ae1, 0xa4f9, 0x11cf, {0x8f, 0x20, 0x00, 0x80, 0x5f, 0x2c, 0xd0, 0x64}};
-// The parser interface follows the build's architecture; MinGW's libuuid lacks both IIDs.
-#ifdef _WIN64
-const IID kIidActiveScriptParse = {0xc7ef7658, 0xe1ee, 0x480e, {0x97, 0xea, 0xd5, 0x2c, 0xb4, 0xd7, 0x6d, 0x17}};
-#else
-const IID kIidActiveScriptParse = {0xbb1a2ae2, 0xa4f9, 0x11cf, {0x8f, 0x20, 0x00, 0x80, 0x5f, 0x2c, 0xd0, 0x64}};
-#endif
-const IID kIidActiveScriptSite = {0xdb01a1e3, 0xa42b, 0x11cf, {0x8f, 0x20, 0x00, 0x80, 0x5f, 0x2c, 0xd0, 0x64}};
 const GUID kCgidDocHostCommandHandler = {0xf38bc242, 0xb950, 0x11d1, {0x89, 0x18, 0x00, 0xc0, 0x4f, 0xc2, 0xc8, 0x36}};
 constexpr DISPID kBridgeId = 1000;
 
@@ -73,119 +65,6 @@ public:
     }
 };
 
-// The page's global "window" object, as far as a script needs it here: its "external".
-class PageWindow : public IDispatch {
-public:
-    explicit PageWindow(IDispatch* external) : m_external(external) {}
-    STDMETHOD(QueryInterface)(REFIID riid, void** ppv) override {
-        if (riid == IID_IUnknown || riid == IID_IDispatch) {
-            *ppv = static_cast<IDispatch*>(this);
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    STDMETHOD_(ULONG, AddRef)() override { return 2; }
-    STDMETHOD_(ULONG, Release)() override { return 1; }
-    STDMETHOD(GetTypeInfoCount)(UINT* n) override { *n = 0; return S_OK; }
-    STDMETHOD(GetTypeInfo)(UINT, LCID, ITypeInfo** ti) override { *ti = nullptr; return E_NOTIMPL; }
-    STDMETHOD(GetIDsOfNames)(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
-        if (count >= 1 && wcscmp(names[0], L"external") == 0) {
-            ids[0] = 1;
-            return S_OK;
-        }
-        return DISP_E_UNKNOWNNAME;
-    }
-    STDMETHOD(Invoke)(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS*, VARIANT* result, EXCEPINFO*, UINT*) override {
-        if (id != 1 || !(flags & DISPATCH_PROPERTYGET) || !result) return DISP_E_MEMBERNOTFOUND;
-        result->vt = VT_DISPATCH;
-        result->pdispVal = m_external;
-        m_external->AddRef();
-        return S_OK;
-    }
-
-private:
-    IDispatch* m_external;
-};
-
-class ScriptSite : public IActiveScriptSite {
-public:
-    explicit ScriptSite(IDispatch* window) : m_window(window) {}
-    std::vector<std::wstring> errors;
-    STDMETHOD(QueryInterface)(REFIID riid, void** ppv) override {
-        if (riid == IID_IUnknown || riid == kIidActiveScriptSite) {
-            *ppv = static_cast<IActiveScriptSite*>(this);
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    STDMETHOD_(ULONG, AddRef)() override { return 2; }
-    STDMETHOD_(ULONG, Release)() override { return 1; }
-    STDMETHOD(GetLCID)(LCID*) override { return E_NOTIMPL; }
-    STDMETHOD(GetItemInfo)(LPCOLESTR name, DWORD mask, IUnknown** unk, ITypeInfo** ti) override {
-        if (wcscmp(name, L"window") != 0) return TYPE_E_ELEMENTNOTFOUND;
-        if ((mask & SCRIPTINFO_IUNKNOWN) && unk) {
-            *unk = m_window;
-            m_window->AddRef();
-        }
-        if ((mask & SCRIPTINFO_ITYPEINFO) && ti) *ti = nullptr;
-        return S_OK;
-    }
-    STDMETHOD(GetDocVersionString)(BSTR*) override { return E_NOTIMPL; }
-    STDMETHOD(OnScriptTerminate)(const VARIANT*, const EXCEPINFO*) override { return S_OK; }
-    STDMETHOD(OnStateChange)(SCRIPTSTATE) override { return S_OK; }
-    STDMETHOD(OnScriptError)(IActiveScriptError* error) override {
-        EXCEPINFO info{};
-        error->GetExceptionInfo(&info);
-        errors.push_back(info.bstrDescription ? info.bstrDescription : L"script error");
-        ::SysFreeString(info.bstrDescription);
-        ::SysFreeString(info.bstrSource);
-        ::SysFreeString(info.bstrHelpFile);
-        return S_OK;
-    }
-    STDMETHOD(OnEnterScript)() override { return S_OK; }
-    STDMETHOD(OnLeaveScript)() override { return S_OK; }
-
-private:
-    IDispatch* m_window;
-};
-
-// Runs page script text with "window" as a named item, as a page's script would run.
-bool RunPageScript(IDispatch* window, ScriptSite& site, const wchar_t* code) {
-    IActiveScript* engine = nullptr;
-    HRESULT hr = ::CoCreateInstance(kClsidJScript, nullptr, CLSCTX_INPROC_SERVER, kIidActiveScript,
-                                    reinterpret_cast<void**>(&engine));
-    if (FAILED(hr)) {
-        ADD_FAILURE() << "no JScript engine: " << std::hex << hr;
-        return false;
-    }
-    bool ok = false;
-    bool sited = false;
-    IActiveScriptParse* parser = nullptr;
-    hr = engine->QueryInterface(kIidActiveScriptParse, reinterpret_cast<void**>(&parser));
-    if (SUCCEEDED(hr)) {
-        const char* step = "SetScriptSite";
-        if ((sited = SUCCEEDED(hr = engine->SetScriptSite(&site))) && (step = "InitNew", SUCCEEDED(hr = parser->InitNew())) &&
-            (step = "AddNamedItem", SUCCEEDED(hr = engine->AddNamedItem(L"window", SCRIPTITEM_ISVISIBLE))) &&
-            (step = "SetScriptState", SUCCEEDED(hr = engine->SetScriptState(SCRIPTSTATE_STARTED))) &&
-            (step = "ParseScriptText",
-             SUCCEEDED(hr = parser->ParseScriptText(code, nullptr, nullptr, nullptr, 0, 0, SCRIPTTEXT_ISVISIBLE, nullptr, nullptr)))) {
-            ok = true;
-        } else {
-            ADD_FAILURE() << step << " failed: " << std::hex << hr;
-        }
-        parser->Release();
-    } else {
-        ADD_FAILURE() << "no parser: " << std::hex << hr;
-    }
-    // Closing an engine that never had a site crashes Wine's script engine.
-    if (sited) engine->Close();
-    engine->Release();
-    (void)window;
-    return ok;
-}
-
 }  // namespace
 
 class BrowserTest : public ::testing::Test {
@@ -218,7 +97,17 @@ TEST_F(BrowserTest, TheControlIsCreatedInsideTheWindowWithTheHostAnswers) {
     ASSERT_EQ(object->GetClientSite(&site), S_OK);
     IDocHostUIHandler* handler = nullptr;
     ASSERT_EQ(site->QueryInterface(IID_IDocHostUIHandler, reinterpret_cast<void**>(&handler)), S_OK);
-    EXPECT_EQ(handler, static_cast<IDocHostUIHandler*>(ie));
+    // One COM identity: the host interfaces lead back to the site and its IUnknown.
+    IUnknown* siteIdentity = nullptr;
+    IUnknown* handlerIdentity = nullptr;
+    IOleClientSite* backToSite = nullptr;
+    ASSERT_EQ(site->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&siteIdentity)), S_OK);
+    ASSERT_EQ(handler->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&handlerIdentity)), S_OK);
+    EXPECT_EQ(siteIdentity, handlerIdentity);
+    ASSERT_EQ(handler->QueryInterface(IID_IOleClientSite, reinterpret_cast<void**>(&backToSite)), S_OK);
+    backToSite->Release();
+    handlerIdentity->Release();
+    siteIdentity->Release();
     handler->Release();
     site->Release();
     object->Release();
@@ -231,7 +120,14 @@ TEST_F(BrowserTest, TheControlIsCreatedInsideTheWindowWithTheHostAnswers) {
 
     IDispatch* external = nullptr;
     ASSERT_EQ(ie->GetExternal(&external), S_OK);
-    EXPECT_EQ(external, static_cast<IDispatch*>(ie));
+    IUnknown* externalIdentity = nullptr;
+    IUnknown* controlIdentity = nullptr;
+    ASSERT_EQ(external->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&externalIdentity)), S_OK);
+    ASSERT_EQ(ie->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&controlIdentity)), S_OK);
+    EXPECT_EQ(externalIdentity, controlIdentity);
+    controlIdentity->Release();
+    externalIdentity->Release();
+    external->Release();
 
     VARIANT answer;
     ::VariantInit(&answer);
@@ -248,6 +144,32 @@ TEST_F(BrowserTest, TheControlIsCreatedInsideTheWindowWithTheHostAnswers) {
     Pump(30);
     EXPECT_FALSE(::IsWindowVisible(host));
     w.CloseNow();
+}
+
+TEST_F(BrowserTest, ReferencesAreCountedAndOutliveTheControlSafely) {
+    BrowserWindow w;
+    ASSERT_TRUE(w.Open());
+    auto* ie = w.FindAs<BridgeBrowser>(L"ie");
+    ASSERT_NE(ie, nullptr);
+    IDispatch* external = nullptr;
+    ASSERT_EQ(ie->GetExternal(&external), S_OK);
+    const ULONG held = external->AddRef();
+    EXPECT_EQ(external->AddRef(), held + 1);
+    EXPECT_EQ(external->Release(), held);
+    EXPECT_EQ(external->Release(), held - 1);
+
+    // A page script keeps window.external past the control's end: its calls reach nothing.
+    w.CloseNow();
+    DISPID id = 0;
+    LPOLESTR name = const_cast<LPOLESTR>(L"g_callCppFunc");
+    EXPECT_EQ(external->GetIDsOfNames(IID_NULL, &name, 1, 0, &id), DISP_E_UNKNOWNNAME);
+    EXPECT_EQ(id, DISPID_UNKNOWN);
+    VARIANT arg;
+    ::VariantInit(&arg);
+    DISPPARAMS params{&arg, nullptr, 1, 0};
+    EXPECT_EQ(external->Invoke(kBridgeId, IID_NULL, 0, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr),
+              DISP_E_MEMBERNOTFOUND);
+    EXPECT_EQ(external->Release(), 0u);  // the last reference frees the host
 }
 
 TEST_F(BrowserTest, NavigateErrorReachesTheEventHandler) {

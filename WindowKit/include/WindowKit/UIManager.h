@@ -2,9 +2,11 @@
 // The paint manager: one per window. It owns the window's controls, fonts and skin, routes mouse
 // input to the controls, sends their notifications, and draws them.
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "WindowKit/SkinSource.h"
@@ -76,11 +78,22 @@ public:
 
     void Invalidate();
     void Invalidate(const RECT& rc);
+    // The controls must be laid out again: at once on a size change, otherwise from a posted
+    // update, so a hidden window is laid out too (its controls never wait for a paint).
     void NeedUpdate();
+    // Lays the controls out over the window's current size, if it has one.
+    void UpdateLayout();
     void SetFocus(CControlUI* pControl);
     CControlUI* GetFocus() const { return m_pFocus; }
-    // Runs a function on the window's thread, in posting order.
+    // Runs a function on the window's thread, in posting order; callable from any thread. The
+    // tasks wait in the manager's own queue: the message that wakes the window carries nothing,
+    // so a stray or forged one runs nothing. False when the window is gone.
     bool PostTask(std::function<void()> task);
+    // Tasks posted but not yet run.
+    size_t PendingTaskCount() const;
+    // The toolkit's own messages (tasks, layout, layered painting): the window base hands them
+    // to the manager before anything of the window's own sees them.
+    static bool IsToolkitMessage(UINT uMsg);
 
     // Window attributes of the layout.
     SIZE GetInitSize() const { return m_szInitWindowSize; }
@@ -117,6 +130,8 @@ private:
     void PaintLayered();
     void ScheduleLayeredPaint();
     void SetHot(CControlUI* pControl, POINT pt);
+    void RunPendingTasks();
+    void DropPendingTasks();
     struct EventScope;
 
     HWND m_hWndPaint = nullptr;
@@ -135,6 +150,10 @@ private:
     bool m_bMouseTracking = false;
     bool m_bNeedUpdate = true;
     bool m_bLayeredPaintPending = false;
+    bool m_bLayoutPending = false;
+    mutable std::mutex m_taskLock;
+    std::deque<std::function<void()>> m_tasks;
+    HWND m_hWndTasks = nullptr;  // m_hWndPaint as the task queue sees it, under m_taskLock
     int m_iEventDepth = 0;
 
     SIZE m_szInitWindowSize{};

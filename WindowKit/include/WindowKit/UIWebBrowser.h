@@ -74,8 +74,11 @@ public:
     }
 };
 
-// One object carries the control and the COM interfaces that the browser talks to; its lifetime
-// is the layout's (the COM reference counts do not own it).
+// The control and the COM interfaces that the browser talks to. The layout owns the control;
+// the browser and page scripts are handed the host's COM identity (see CActiveXUI::QueryHost),
+// reference counted and passing each call on to the control's methods below while the control
+// lives, and answering without it afterwards. The control's own IUnknown methods act on that
+// identity too, so the interfaces below may also be called directly.
 class CWebBrowserUI : public CActiveXUI,
                       public IDocHostUIHandler,
                       public IServiceProvider,
@@ -143,7 +146,7 @@ public:
 protected:
     void ReleaseControl() override;
     void OnControlCreated() override;
-    HRESULT QueryHostInterface(REFIID riid, void** ppv) override;
+    std::unique_ptr<CActiveXHostExtension> CreateHostExtension(IUnknown* outer) override;
     // Makes this object the UI handler of the current document, so that window.external is it.
     void InstallUIHandler();
     CWebBrowserEventHandler& Handler();

@@ -31,6 +31,8 @@ public:
     CPaintManagerUI& GetPaintManager() { return m_PaintManager; }
     // The modal box that announced itself with UIMSG_TRACK_MODAL_BOX, while it exists.
     HWND GetModalBox() const;
+    // The layout's minimum and maximum sizes are equal: the window neither sizes nor maximises.
+    bool IsFixedSize() const;
 
 protected:
     void OnFinalMessage(HWND hWnd) override;

@@ -46,6 +46,10 @@ std::string DailyLogFileName(const std::string& baseName, int year, int month, i
 std::string FormatLogLine(const SYSTEMTIME& time, const char* sourceFile, int line,
                           const char* function, const std::string& message);
 
+// The text as the log file stores it: every line feed that has no carriage return before it
+// gets one, as in a text-mode file.
+std::string WithFileLineEnds(const std::string& text);
+
 // Builds the loader's log folder "<local app data>\Lumen_Dock\Log\", creating the two folders
 // when they are missing.
 std::wstring PrepareLogFolder();

@@ -14,6 +14,36 @@ namespace {
 constexpr int kMaxKillAttempts = 30;
 }
 
+std::wstring SystemProgramPath(const std::wstring& fileName)
+{
+    wchar_t folder[MAX_PATH] = {};
+    const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return std::wstring();
+    return std::wstring(folder, length) + L"\\" + fileName;
+}
+
+bool RunHidden(const std::wstring& program, const std::wstring& arguments)
+{
+    if (program.empty()) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return false;
+    }
+    // The program is named by its full path alone, so no other folder is searched for it.
+    std::wstring commandLine = L"\"" + program + L"\" " + arguments;
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_HIDE;
+    PROCESS_INFORMATION started = {};
+    if (!CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
+                        nullptr, nullptr, &startup, &started))
+        return false;
+    CloseHandle(started.hThread);
+    CloseHandle(started.hProcess);
+    return true;
+}
+
 const std::vector<std::wstring>& GameProcessNames()
 {
     static const std::vector<std::wstring> names = {L"tolk.exe"};
@@ -40,8 +70,7 @@ void KillGeneralProcess()
         if (id == kNoProcessId || KillProcess(id))
             continue;
         // The names are the program's own constants, never outside input.
-        const std::string command = "taskkill /f /im " + WideToCodePage(CP_ACP, name);
-        if (WinExec(command.c_str(), SW_HIDE) < 32) {
+        if (!RunHidden(SystemProgramPath(L"taskkill.exe"), L"/f /im " + name)) {
             const DWORD error = GetLastError();
             LOADER_LOG(0, "KillGeneralProcess", L"KillProcess " << name << L" falsed code:" << error);
         }

@@ -17,7 +17,11 @@ constexpr ULONG_PTR kClientNoticeDataId = 1;
 
 ClientNoticeRecord MakeClientNotice();
 
-// Sends the notice synchronously (SendMessageW, wParam 0); returns once the client has handled it.
+// How long the notice waits for the client to handle it.
+constexpr UINT kClientNoticeTimeoutMs = 5000;
+
+// Sends the notice synchronously (wParam 0); returns once the client has handled it, at once when
+// the client is hung, and after kClientNoticeTimeoutMs at most.
 // The handle comes from the command line or the settings file, so it is used only when it names
 // a window: never as a broadcast to every window.
 void SendClientNotice(HWND clientWindow);

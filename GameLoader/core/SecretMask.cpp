@@ -3,6 +3,9 @@
 #include <cwchar>
 #include <cwctype>
 
+#include "JsonText.h"
+#include "TextConvert.h"
+
 const wchar_t kTokenMask[] = L"******";
 
 namespace {
@@ -12,6 +15,40 @@ const std::wstring kTokenOption = L"--token=";
 bool IsJsonBlank(wchar_t c)
 {
     return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n';
+}
+
+// Index just past the comment ("/* */" or "//" to the line end) that starts at `i`, or `i` when
+// none starts there.
+size_t CommentEnd(const std::wstring& text, size_t i)
+{
+    if (i + 1 >= text.size() || text[i] != L'/')
+        return i;
+    if (text[i + 1] == L'*') {
+        const size_t close = text.find(L"*/", i + 2);
+        return close == std::wstring::npos ? text.size() : close + 2;
+    }
+    if (text[i + 1] == L'/') {
+        const size_t end = text.find_first_of(L"\r\n", i + 2);
+        return end == std::wstring::npos ? text.size() : end;
+    }
+    return i;
+}
+
+// Index of the first character at or after `i` that is neither blank nor (when `comments`) part
+// of a comment.
+size_t SkipGap(const std::wstring& text, size_t i, bool comments)
+{
+    while (i < text.size()) {
+        if (IsJsonBlank(text[i])) {
+            ++i;
+            continue;
+        }
+        const size_t end = comments ? CommentEnd(text, i) : i;
+        if (end == i)
+            break;
+        i = end;
+    }
+    return i;
 }
 
 // Index of the closing quote of the JSON string whose opening quote is at `open`, or
@@ -72,7 +109,7 @@ std::wstring MaskOptionValue(const std::wstring& piece)
 
 // Index just past the JSON value that starts at `start` (a string, an object or array with
 // balanced brackets, or a scalar running up to a separator).
-size_t ValueEnd(const std::wstring& text, size_t start)
+size_t ValueEnd(const std::wstring& text, size_t start, bool comments)
 {
     if (start >= text.size())
         return start;
@@ -85,7 +122,10 @@ size_t ValueEnd(const std::wstring& text, size_t start)
         int depth = 0;
         for (size_t i = start; i < text.size(); ++i) {
             const wchar_t c = text[i];
-            if (c == L'"') {
+            const size_t comment = comments ? CommentEnd(text, i) : i;
+            if (comment != i) {
+                i = comment - 1;
+            } else if (c == L'"') {
                 i = StringEnd(text, i);
             } else if (c == L'{' || c == L'[') {
                 ++depth;
@@ -98,7 +138,7 @@ size_t ValueEnd(const std::wstring& text, size_t start)
     }
     size_t i = start;
     while (i < text.size() && text[i] != L',' && text[i] != L'}' && text[i] != L']' &&
-           !IsJsonBlank(text[i]))
+           !IsJsonBlank(text[i]) && !(comments && CommentEnd(text, i) != i))
         ++i;
     return i;
 }
@@ -116,28 +156,31 @@ std::wstring MaskedValue(const std::wstring& value)
     return kTokenMask;
 }
 
-}  // namespace
-
-std::wstring MaskToken(const std::wstring& text)
+// The scanner for texts that are not (wholly) JSON: option values and "token" members as they
+// stand in the text. With `comments`, comments between the pieces of JSON are stepped over as
+// the reader does.
+std::wstring ScanAndMask(const std::wstring& text, bool comments)
 {
     std::wstring out;
     out.reserve(text.size());
     size_t i = 0;
     while (i < text.size()) {
         const wchar_t c = text[i];
+        const size_t comment = comments ? CommentEnd(text, i) : i;
+        if (comment != i) {
+            out += text.substr(i, comment - i);
+            i = comment;
+            continue;
+        }
         if (c == L'"') {
             const size_t close = StringEnd(text, i);
             const bool closed = close < text.size();
             const std::wstring content = text.substr(i + 1, close - i - 1);
             size_t next = closed ? close + 1 : close;
-            size_t colon = next;
-            while (colon < text.size() && IsJsonBlank(text[colon]))
-                ++colon;
+            const size_t colon = SkipGap(text, next, comments);
             if (closed && colon < text.size() && text[colon] == L':' && Unescape(content) == L"token") {
-                size_t valueStart = colon + 1;
-                while (valueStart < text.size() && IsJsonBlank(text[valueStart]))
-                    ++valueStart;
-                const size_t valueEnd = ValueEnd(text, valueStart);
+                const size_t valueStart = SkipGap(text, colon + 1, comments);
+                const size_t valueEnd = ValueEnd(text, valueStart, comments);
                 out += text.substr(i, valueStart - i);
                 out += MaskedValue(text.substr(valueStart, valueEnd - valueStart));
                 i = valueEnd;
@@ -159,4 +202,50 @@ std::wstring MaskToken(const std::wstring& text)
         ++i;
     }
     return out;
+}
+
+// Replaces the value of every member "token" at any depth; true when one was replaced.
+bool MaskTokenMembers(Json::Value& value)
+{
+    bool masked = false;
+    if (value.isObject()) {
+        for (const std::string& name : value.getMemberNames()) {
+            Json::Value& member = value[name];
+            if (name != "token") {
+                masked = MaskTokenMembers(member) || masked;
+            } else if (!member.isNull() && !(member.isString() && member.asString().empty())) {
+                member = WideToCodePage(CP_UTF8, kTokenMask);
+                masked = true;
+            }
+        }
+    } else if (value.isArray()) {
+        for (Json::Value& element : value)
+            masked = MaskTokenMembers(element) || masked;
+    }
+    return masked;
+}
+
+}  // namespace
+
+std::wstring MaskToken(const std::wstring& text)
+{
+    // What the JSON reader accepts is masked by the reader's own reading: whatever comments,
+    // escapes or layout hide a member from a scanner, the reader finds it. Such a text is logged
+    // in the writer's form.
+    Json::Value root;
+    bool masked = false;
+    ReadJsonText(WideToCodePage(CP_UTF8, text), [&](const Json::Value& parsed) {
+        root = parsed;
+        masked = MaskTokenMembers(root);
+    });
+    if (masked) {
+        Json::StreamWriterBuilder builder;
+        builder["indentation"] = "";
+        builder["emitUTF8"] = true;
+        builder["commentStyle"] = "None";
+        // An option inside another member's text is still masked by the scanner.
+        return ScanAndMask(Utf8ToWide(Json::writeString(builder, root)), false);
+    }
+    // Both readings of the rest: with comments as the reader sees them, and as plain text.
+    return ScanAndMask(ScanAndMask(text, true), false);
 }

@@ -4,6 +4,12 @@
 #include <string>
 #include <vector>
 
+// "<system folder>\<fileName>"; empty when the system folder cannot be had.
+std::wstring SystemProgramPath(const std::wstring& fileName);
+// Starts `program` (a full path; no other folder is searched) with `arguments`, without a window,
+// and does not wait for it. False (with the last error set) when it could not be started.
+bool RunHidden(const std::wstring& program, const std::wstring& arguments);
+
 // Executable names that count as the game running.
 const std::vector<std::wstring>& GameProcessNames();
 

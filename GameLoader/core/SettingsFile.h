@@ -5,8 +5,9 @@
 // "<local app data>\Lumen_Dock\setting.xml"; creates the folder Lumen_Dock when it is missing.
 std::wstring GetSettingFilePath();
 
-// Stores `value` under `key` in the file at `path`, creating the file when it is missing. An
-// existing file that does not parse is left alone and the result is false.
+// Stores `value` under `key` in the file at `path`, creating the file when it is missing. The file
+// is written beside and then moved into place; one that does not parse (or has no root element)
+// is replaced by a fresh one.
 bool WriteSetting(const std::wstring& key, const std::wstring& value, const std::wstring& path);
 
 // Looks `key` up in the file at `path`. True when the file loaded and has an element `key`;

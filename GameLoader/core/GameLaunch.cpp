@@ -1,8 +1,8 @@
 #include "GameLaunch.h"
 
 #include <windows.h>
-#include <json/json.h>
 
+#include "JsonText.h"
 #include "LoaderConstants.h"
 #include "Logger.h"
 #include "RegistryText.h"
@@ -81,23 +81,15 @@ std::wstring BuildGameOptionLine(const LaunchParams& params)
 
 bool ReadOpenGameRequest(const std::string& request, LaunchParams& params)
 {
-    try {
-        Json::Reader reader;
-        Json::Value root;
-        if (!reader.parse(request, root)) {
-            LOADER_LOG(0, "GameLoaderWnd::OnOpenGame",
-                       L"reader.parse:" << MaskToken(AnsiToWide(request)) << L" false");
-            return false;
-        }
-        const Json::Value& object = root;
-        const Json::Value& token = object["token"];
-        if (token.isString())
-            params.token = AnsiToWide(token.asString());
-        const Json::Value& ldExt = object["ldext"];
-        if (ldExt.isString())
-            params.ldExt = AnsiToWide(ldExt.asString());
-    } catch (const std::exception&) {
-        // A root that is not an object: what was read stays, and the game is started all the same.
-    }
-    return true;
+    // A root that is not an object stops the reading; what was read stays, and the game is
+    // started all the same.
+    const bool parsed = ReadJsonText(request, [&params](const Json::Value& root) {
+        if (auto token = StringMember(root, "token"))
+            params.token = AnsiToWide(*token);
+        if (auto ldExt = StringMember(root, "ldext"))
+            params.ldExt = AnsiToWide(*ldExt);
+    });
+    if (!parsed)
+        LOADER_LOG(0, "GameLoaderWnd::OnOpenGame", L"reader.parse:" << MaskToken(AnsiToWide(request)) << L" false");
+    return parsed;
 }

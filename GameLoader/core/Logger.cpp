@@ -55,7 +55,7 @@ const char* FilePart(const char* sourceFile)
 // and other openers are never kept out.
 void AppendLine(HANDLE file, const std::string& text)
 {
-    const std::string record = text + "\r\n";
+    const std::string record = WithFileLineEnds(text + "\n");
     OVERLAPPED lockPlace = {};
     lockPlace.OffsetHigh = 0x7FFFFFFF;
     const bool locked = LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &lockPlace) != FALSE;
@@ -150,6 +150,18 @@ std::string FormatLogLine(const SYSTEMTIME& time, const char* sourceFile, int li
     text += "] : ";
     text += message;
     return text;
+}
+
+std::string WithFileLineEnds(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size() + 2);
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'))
+            out += '\r';
+        out += text[i];
+    }
+    return out;
 }
 
 std::wstring PrepareLogFolder()

@@ -18,5 +18,8 @@ void SendClientNotice(HWND clientWindow)
     data.dwData = kClientNoticeDataId;
     data.cbData = sizeof record;
     data.lpData = &record;
-    SendMessageW(clientWindow, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
+    // A hung client must not hold the loader: the send gives up after a few seconds.
+    DWORD_PTR answer = 0;
+    SendMessageTimeoutW(clientWindow, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data),
+                        SMTO_ABORTIFHUNG | SMTO_NORMAL, kClientNoticeTimeoutMs, &answer);
 }

@@ -7,6 +7,7 @@
 #include <shellapi.h>
 #include <json/json.h>
 
+#include "JsonText.h"
 #include "Logger.h"
 #include "SecretMask.h"
 #include "SettingsFile.h"
@@ -106,20 +107,13 @@ bool ParseCmdJson(const std::wstring& launchText, LaunchParams& params,
         return false;
     }
     LOADER_LOG(2, kFunction, L"m_strCmdJson is:" << MaskToken(launchText));
-    try {
-        Json::Reader reader;
-        Json::Value root;
-        if (!reader.parse(WideToCodePage(CP_ACP, launchText), root)) {
-            LOADER_LOG(0, kFunction, L"reader.parse:" << MaskToken(launchText) << L" false");
-            return false;
-        }
-        const Json::Value& object = root;
-        auto text = [&object](const char* key, std::wstring& member) {
-            const Json::Value& value = object[key];
-            if (!value.isString())
-                return false;
-            member = AnsiToWide(value.asString());
-            return true;
+    // A root that is not an object stops the reading; what was read stays.
+    const bool parsed = ReadJsonText(WideToCodePage(CP_ACP, launchText), [&](const Json::Value& root) {
+        auto text = [&root](const char* key, std::wstring& member) {
+            auto value = StringMember(root, key);
+            if (value)
+                member = AnsiToWide(*value);
+            return value.has_value();
         };
         if (text("winid", params.winId) && !settingsPath.empty())
             WriteSetting(L"ldwindowid", params.winId, settingsPath);
@@ -134,8 +128,10 @@ bool ParseCmdJson(const std::wstring& launchText, LaunchParams& params,
         text("typeMode", params.typeMode);
         text("instGamePath", params.instGamePath);
         text("cacheGamePath", params.cacheGamePath);
-    } catch (const std::exception&) {
-        // A root that is not an object stops the reading; what was read stays.
+    });
+    if (!parsed) {
+        LOADER_LOG(0, kFunction, L"reader.parse:" << MaskToken(launchText) << L" false");
+        return false;
     }
     return true;
 }

@@ -1,8 +1,7 @@
 #include "GameExitNotice.h"
 
-#include <json/json.h>
-
 #include "ClientNotice.h"
+#include "JsonText.h"
 #include "Logger.h"
 #include "SecretMask.h"
 #include "SettingsFile.h"
@@ -14,43 +13,35 @@ constexpr int kNotJson = -1;
 
 int ReadGameExitType(const std::wstring& launchText, bool logged)
 {
-    Json::Reader reader;
-    Json::Value root;
-    if (!reader.parse(WideToCodePage(CP_ACP, launchText), root)) {
+    int type = 0;
+    const bool parsed = ReadJsonText(WideToCodePage(CP_ACP, launchText), [&type](const Json::Value& root) {
+        const Json::Value& member = root["type"];
+        type = member.isInt() ? member.asInt() : 0;
+    });
+    if (parsed)
+        return type;
+    if (logged)
+        LOADER_LOG(0, kFunction, L"reader.parse:" << MaskToken(launchText) << L" false");
+    if (launchText == L"type:1" || launchText == L"{type:1}") {
         if (logged)
-            LOADER_LOG(0, kFunction, L"reader.parse:" << MaskToken(launchText) << L" false");
-        if (launchText == L"type:1" || launchText == L"{type:1}") {
-            if (logged)
-                LOADER_LOG(0, kFunction, L"get type:1");
-            return 1;
-        }
-        return kNotJson;
+            LOADER_LOG(0, kFunction, L"get type:1");
+        return 1;
     }
-    const Json::Value& object = root;
-    const Json::Value& type = object["type"];
-    return type.isInt() ? type.asInt() : 0;
+    return kNotJson;
 }
 
 }  // namespace
 
 int GameExitType(const std::wstring& launchText)
 {
-    try {
-        return ReadGameExitType(launchText, false);
-    } catch (const std::exception&) {
-        return 0;
-    }
+    return ReadGameExitType(launchText, false);
 }
 
 bool IsGameExit(const std::wstring& launchText, const std::wstring& settingsPath)
 {
     LOADER_LOG(2, kFunction, L"IsGameExit:" << MaskToken(launchText));
-    try {
-        if (ReadGameExitType(launchText, true) != 1)
-            return false;
-    } catch (const std::exception&) {
+    if (ReadGameExitType(launchText, true) != 1)
         return false;
-    }
     LOADER_LOG(2, kFunction, L"game exit notify:" << MaskToken(launchText));
     std::wstring source;
     if (ReadSetting(L"loginsource", settingsPath, source) && !source.empty()) {

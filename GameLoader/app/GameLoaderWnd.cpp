@@ -1,0 +1,356 @@
+#include "GameLoaderWnd.h"
+
+#include <shlwapi.h>
+#include <wininet.h>
+
+#include "ClientNotice.h"
+#include "CustomMsgBox.h"
+#include "GameLaunch.h"
+#include "GameProcess.h"
+#include "IeBrowserUI.h"
+#include "InstallRegistration.h"
+#include "LoaderConstants.h"
+#include "LoaderMessages.h"
+#include "Logger.h"
+#include "PageAddress.h"
+#include "SettingsFile.h"
+#include "ShellFolders.h"
+#include "TextConvert.h"
+#include "WebBrowserEvent.h"
+
+using namespace WindowKit;
+
+namespace {
+
+constexpr UINT kExitMenuItem = 16;
+// INTERNET_SUPPRESS_COOKIE_PERSIST, which MinGW's wininet.h lacks.
+constexpr DWORD kSuppressCookiePersist = 3;
+constexpr wchar_t kTipText[] = L"正在下载游戏文件，请耐心等待";
+
+// Step of the download tip's dots: 0, 1, 2.
+int g_tipStep = 0;
+
+}  // namespace
+
+WK_BEGIN_MESSAGE_MAP(GameLoaderWnd, WindowImplBase)
+WK_ON_MSGTYPE(DUI_MSGTYPE_CLICK, OnClick)
+WK_ON_MSGTYPE(DUI_MSGTYPE_TEXTCHANGED, OnIgnoredNotify)
+WK_ON_MSGTYPE(DUI_MSGTYPE_RETURN, OnIgnoredNotify)
+WK_END_MESSAGE_MAP()
+
+GameLoaderWnd::GameLoaderWnd(const std::wstring& launchText) : m_strCmdJson(launchText) {}
+
+GameLoaderWnd::~GameLoaderWnd()
+{
+    PostQuitMessage(0);
+}
+
+void GameLoaderWnd::OnFinalMessage(HWND hWnd)
+{
+    WindowImplBase::OnFinalMessage(hWnd);
+    delete this;
+}
+
+CControlUI* GameLoaderWnd::CreateControl(LPCTSTR pstrClass)
+{
+    if (pstrClass != nullptr && _wcsicmp(pstrClass, L"IeBrowser") == 0)
+        return new CIeBrowserUI(m_hWnd, m_requests);
+    return nullptr;
+}
+
+void GameLoaderWnd::InitWindow()
+{
+    constexpr const char* kFunction = "GameLoaderWnd::InitWindow";
+    if (HICON icon = LoadIconW(CPaintManagerUI::GetInstance(), MAKEINTRESOURCEW(107))) {
+        SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+        SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+    }
+    m_pWebEvent = std::make_unique<CWebBrowserEvent>(m_hWnd);
+
+    m_pIe = dynamic_cast<CIeBrowserUI*>(m_PaintManager.FindControl(L"ie"));
+    m_pWizardTab = dynamic_cast<CTabLayoutUI*>(m_PaintManager.FindControl(L"wizardTab"));
+    m_pProgress = dynamic_cast<CProgressUI*>(m_PaintManager.FindControl(L"progress"));
+    m_pProgTip = m_PaintManager.FindControl(L"progTip");
+    m_pDownloadLayout = m_PaintManager.FindControl(L"vLayoutDownload");
+
+    m_strGameId = kGameId;
+    for (const wchar_t* themed : {L"wexa", L"mirv", L"zoqa"}) {
+        if (m_strGameId == themed && m_pDownloadLayout != nullptr)
+            m_pDownloadLayout->SetAttribute(L"bkimage", (m_strGameId + L"_download_bk.jpg").c_str());
+    }
+    BuildGamePath();
+    ParseCmdJson(m_strCmdJson, m_params, GetSettingFilePath());
+
+    m_strGameDir = ComposeGameDir(m_params.instGamePath, GetProgramFilesX86Directory(), m_strGameId);
+    if (m_params.typeMode == L"1" && !m_params.gameMgrId.empty())
+        PostToGameManager(WM_GAMEMGR_TYPE_MODE);
+    WriteSetting(L"loginsource", m_params.source, GetSettingFilePath());
+    LOADER_LOG(2, kFunction, L"m_nGameInstalled is " << m_params.gameInstalled);
+    if (m_params.gameInstalled == 1) {
+        DWORD suppress = kSuppressCookiePersist;
+        InternetSetOptionW(nullptr, INTERNET_OPTION_SUPPRESS_BEHAVIOR, &suppress, sizeof suppress);
+    }
+    m_strFileParam = GetBagFileParam(m_strGameId);
+    LOADER_LOG(2, kFunction, L"GetBagFileParam fileparam=" << m_strFileParam);
+    if (m_pWizardTab != nullptr)
+        m_pWizardTab->SelectItem(0);
+
+    if (m_params.tokenLogin != L"1") {
+        LoadWeb();
+    } else if (m_params.token.empty()) {
+        // Nothing to start and no page to show: a hidden loader would only hold the instance.
+        LOADER_LOG(0, kFunction, L"tokenLogin 1 without token: the loader closes");
+        CloseOwnWindow();
+    } else {
+        LoadGame();
+    }
+}
+
+void GameLoaderWnd::BuildGamePath()
+{
+    m_strGameExePath = ::BuildGamePath(m_strGameId);
+}
+
+void GameLoaderWnd::LoadWeb()
+{
+    constexpr const char* kFunction = "GameLoaderWnd::LoadWeb";
+    LOADER_LOG(2, kFunction, L"GameLoaderWnd LoadWeb");
+    if (m_pIe == nullptr)
+        return;
+    m_pIe->SetWebBrowserEventHandler(m_pWebEvent.get());
+    if (IWebBrowser2* browser = m_pIe->GetWebBrowser2())
+        browser->put_Silent(VARIANT_TRUE);
+    LOADER_LOG(2, kFunction, L"fileparam=" << m_strFileParam);
+    m_strPageAddress = ComposePageAddress(PageBaseAddress(), m_strFileParam, m_params);
+    m_pIe->Navigate2(m_strPageAddress.c_str());
+    m_pIe->SetVisible(false);
+    // A page that never completes must not leave an invisible loader behind.
+    SetTimer(m_hWnd, kPageLoadTimer, kPageLoadTimeoutMs, nullptr);
+}
+
+void GameLoaderWnd::LoadGame()
+{
+    constexpr const char* kFunction = "GameLoaderWnd::LoadGame";
+    LOADER_LOG(2, kFunction, L"GameLoaderWnd LoadGame start");
+    if (m_params.token.empty())
+        return;
+    if (!PathFileExistsW(m_strGameExePath.c_str())) {
+        LOADER_LOG(2, kFunction, L"PathFileExists " << m_strGameExePath << L" not exists");
+        PostToGameManager(WM_GAMEMGR_START_FAILED);
+        CloseOwnWindow();
+        return;
+    }
+    if (IsWindow(m_hWnd))
+        ::ShowWindow(m_hWnd, SW_HIDE);
+    const std::wstring options = BuildGameOptionLine(m_params);
+    SHELLEXECUTEINFOW start = {};
+    start.cbSize = sizeof start;
+    start.lpVerb = L"open";
+    start.lpFile = m_strGameExePath.c_str();
+    start.lpParameters = options.c_str();
+    start.nShow = SW_SHOWNORMAL;
+    if (!ShellExecuteExW(&start))
+        PostToGameManager(WM_GAMEMGR_START_FAILED);
+    CloseOwnWindow();
+}
+
+void GameLoaderWnd::OnOpenGame(WPARAM requestKey)
+{
+    // Only a request this window keeps counts: the message itself may come from anywhere.
+    std::optional<std::string> request = m_requests.Take(requestKey);
+    if (!request)
+        return;
+    if (!ReadOpenGameRequest(*request, m_params))
+        return;
+    LoadGame();
+}
+
+void GameLoaderWnd::OnDownloadResult(WPARAM failed)
+{
+    if (failed != 0) {
+        KillTimer(m_hWnd, TIMER_DOWNLOAD_TIP);
+        ShowMessageBox(m_hWnd, L"网络异常");
+        return;
+    }
+    CloseRunningGameOnWorker();
+}
+
+void GameLoaderWnd::RegisterInstall()
+{
+    RegisterInstallation(m_strGameDir, m_strGameId, m_params.source, GetDesktopDirectory(), DisplayName());
+}
+
+void GameLoaderWnd::OnProgress(WPARAM percent)
+{
+    if (m_pProgress == nullptr)
+        return;
+    const int old = m_pProgress->GetValue();
+    if (percent != WPARAM(old) && percent >= WPARAM(m_pProgress->GetMinValue()) &&
+        percent <= WPARAM(m_pProgress->GetMaxValue())) {
+        m_pProgress->SetValue(static_cast<int>(percent));
+        m_pProgress->Invalidate();
+    }
+    if (old == 100) {
+        KillTimer(m_hWnd, TIMER_DOWNLOAD_TIP);
+        if (m_pProgTip != nullptr)
+            m_pProgTip->SetText(L"正在释放文件");
+    }
+}
+
+void GameLoaderWnd::OnNetworkError()
+{
+    KillTimer(m_hWnd, kPageLoadTimer);
+    if (m_bClosing)
+        return;
+    MessageBoxW(m_hWnd, L"网络连接异常", L"提示", MB_OK);
+    OnBtnCloseClick();
+}
+
+void GameLoaderWnd::PostToGameManager(UINT message)
+{
+    // A handle that names no window would make the post a thread message to ourselves.
+    const HWND manager = WindowFromDecimalText(m_params.gameMgrId);
+    if (IsWindow(manager))
+        PostMessageW(manager, message, 0, 0);
+}
+
+void GameLoaderWnd::CloseOwnWindow()
+{
+    if (IsWindow(m_hWnd))
+        PostMessageW(m_hWnd, WM_CLOSE, 1, 0);
+}
+
+void GameLoaderWnd::OnBtnCloseClick()
+{
+    m_bClosing = true;
+    if (m_params.source == L"LD" && !m_params.winId.empty()) {
+        LOADER_LOG(2, "GameLoaderWnd::OnBtnCloseClick", L"GameLoaderWnd close wnd");
+        SendClientNotice(WindowFromDecimalText(m_params.winId));
+    }
+    CloseOwnWindow();
+}
+
+void GameLoaderWnd::TopMainWnd()
+{
+    LOADER_LOG(2, "GameLoaderWnd::TopMainWnd", L"OnShowMainWnd enter");
+    if (IsIconic(m_hWnd))
+        ::ShowWindow(m_hWnd, SW_RESTORE);
+    const DWORD foregroundThread = GetWindowThreadProcessId(GetForegroundWindow(), nullptr);
+    const DWORD ownThread = GetCurrentThreadId();
+    AttachThreadInput(foregroundThread, ownThread, TRUE);
+    SetWindowPos(m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    SetWindowPos(m_hWnd, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    AttachThreadInput(foregroundThread, ownThread, FALSE);
+}
+
+void GameLoaderWnd::ShowExitMenu()
+{
+    POINT cursor = {};
+    GetCursorPos(&cursor);
+    SetForegroundWindow(m_hWnd);
+    HMENU menu = CreatePopupMenu();
+    if (menu == nullptr)
+        return;
+    AppendMenuW(menu, MF_STRING, kExitMenuItem, L"退出");
+    const UINT chosen = static_cast<UINT>(
+        TrackPopupMenu(menu, TPM_RETURNCMD, cursor.x, cursor.y, 0, m_hWnd, nullptr));
+    DestroyMenu(menu);
+    if (chosen == kExitMenuItem)
+        OnBtnCloseClick();
+}
+
+LRESULT GameLoaderWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
+{
+    if (uMsg == WM_NCLBUTTONDBLCLK)
+        return 0;
+    if (uMsg == WM_LOADER_MENU && lParam == WM_RBUTTONDOWN)
+        ShowExitMenu();
+    if (uMsg == WM_TIMER && wParam == TIMER_DOWNLOAD_TIP && m_pProgTip != nullptr) {
+        m_pProgTip->SetText((kTipText + std::wstring(g_tipStep + 1, L'.')).c_str());
+        g_tipStep = (g_tipStep + 1) % 3;
+    }
+    if (uMsg == WM_TIMER && wParam == kPageLoadTimer) {
+        KillTimer(m_hWnd, kPageLoadTimer);
+        LOADER_LOG(0, "GameLoaderWnd::HandleMessage", L"page not loaded after " << kPageLoadTimeoutMs / 1000 << L" s");
+        OnNetworkError();
+        return 0;
+    }
+    return WindowImplBase::HandleMessage(uMsg, wParam, lParam);
+}
+
+LRESULT GameLoaderWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM, BOOL&)
+{
+    switch (uMsg) {
+    case WM_LOADER_PAGE_LOADED:
+        KillTimer(m_hWnd, kPageLoadTimer);
+        if (m_pIe != nullptr)
+            m_pIe->SetVisible(true);
+        if (m_params.token != L"1") {
+            if (IsWindow(m_hWnd))
+                ::ShowWindow(m_hWnd, SW_SHOWNORMAL);
+            TopMainWnd();
+        }
+        break;
+    case WM_LOADER_MINIMIZE:
+        ::ShowWindow(m_hWnd, SW_MINIMIZE);
+        break;
+    case WM_LOADER_CLOSE:
+        OnBtnCloseClick();
+        break;
+    case WM_LOADER_OPEN_GAME:
+        OnOpenGame(wParam);
+        break;
+    case WM_LOADER_DRAG:
+        SendMessageW(m_hWnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, 0);
+        break;
+    case WM_LOADER_ACTIVATE:
+        TopMainWnd();
+        break;
+    case WM_LOADER_RELEASE_DONE:
+        if (wParam != 0) {
+            ShowMessageBox(m_hWnd, L"释放文件出错");
+            CloseOwnWindow();
+        } else {
+            RegisterInstall();
+            BuildGamePath();
+            if (m_pProgTip != nullptr)
+                m_pProgTip->SetText(L"正在启动游戏");
+            LoadGame();
+        }
+        break;
+    case WM_LOADER_DOWNLOAD_DONE:
+        OnDownloadResult(wParam);
+        break;
+    case WM_LOADER_PROGRESS:
+        OnProgress(wParam);
+        break;
+    case WM_LOADER_NET_ERROR:
+        OnNetworkError();
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+LRESULT GameLoaderWnd::OnSysCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled)
+{
+    if ((wParam & 0xFFF0) == SC_CLOSE) {
+        LOADER_LOG(2, "GameLoaderWnd::OnSysCommand", L"点击任务栏关闭窗口");
+        bHandled = TRUE;
+        OnBtnCloseClick();
+        return 0;
+    }
+    return WindowImplBase::OnSysCommand(uMsg, wParam, lParam, bHandled);
+}
+
+void GameLoaderWnd::OnClick(TNotifyUI& msg)
+{
+    if (msg.pSender == nullptr)
+        return;
+    const CDuiString& name = msg.pSender->GetName();
+    if (name == L"btnClose")
+        OnBtnCloseClick();
+    else if (name == L"btnMin")
+        ::ShowWindow(m_hWnd, SW_MINIMIZE);
+}

@@ -1,0 +1,85 @@
+#pragma once
+// The loader's main window: a fixed-size skinned window whose content is the game's web page,
+// driven by the page (script bridge), the browser's events, a second loader and the user.
+
+#include <memory>
+#include <string>
+
+#include "LaunchParams.h"
+#include "OpenGameRequests.h"
+#include "WindowKit/WindowKit.h"
+
+class CIeBrowserUI;
+class CWebBrowserEvent;
+
+// How long the page may take to complete before the loader gives up on the network.
+constexpr UINT kPageLoadTimeoutMs = 60000;
+// Timer of that wait (beside TIMER_DOWNLOAD_TIP).
+constexpr UINT_PTR kPageLoadTimer = 1140;
+
+class GameLoaderWnd : public WindowKit::WindowImplBase {
+public:
+    explicit GameLoaderWnd(const std::wstring& launchText);
+    // Posts WM_QUIT (code 0): the loader's message loop ends with its window.
+    ~GameLoaderWnd() override;
+
+    void InitWindow() override;
+    LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) override;
+    LRESULT HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
+    LRESULT OnSysCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
+    void OnClick(WindowKit::TNotifyUI& msg) override;
+    WindowKit::CControlUI* CreateControl(LPCTSTR pstrClass) override;
+
+    // The close procedure: the client notice (login source "LD" with a client window), then
+    // WM_CLOSE to the own window.
+    void OnBtnCloseClick();
+    // Restores and raises the window; a hidden window stays hidden.
+    void TopMainWnd();
+
+    const LaunchParams& Params() const { return m_params; }
+    const std::wstring& GameExePath() const { return m_strGameExePath; }
+    const std::wstring& GameDir() const { return m_strGameDir; }
+    const std::wstring& PageAddress() const { return m_strPageAddress; }
+    CIeBrowserUI* Browser() const { return m_pIe; }
+
+protected:
+    void OnFinalMessage(HWND hWnd) override;
+    LPCTSTR GetWindowClassName() const override { return L"GameLoaderResClass"; }
+    WindowKit::CDuiString GetSkinFolder() override { return WindowKit::CDuiString(); }
+    WindowKit::CDuiString GetSkinFile() override { return L"GameLoader.xml"; }
+    WindowKit::UILIB_RESOURCETYPE GetResourceType() const override { return WindowKit::UILIB_ZIPRESOURCE; }
+    WindowKit::CDuiString GetZIPFileName() const override { return WindowKit::CDuiString(); }
+    UINT GetResourceID() const override { return 130; }
+
+    WK_DECLARE_MESSAGE_MAP()
+
+private:
+    void OnIgnoredNotify(WindowKit::TNotifyUI&) {}
+    void LoadWeb();
+    void LoadGame();
+    void BuildGamePath();
+    void OnOpenGame(WPARAM requestKey);
+    void OnDownloadResult(WPARAM failed);
+    void RegisterInstall();
+    void OnProgress(WPARAM percent);
+    void OnNetworkError();
+    void ShowExitMenu();
+    void PostToGameManager(UINT message);
+    void CloseOwnWindow();
+
+    std::unique_ptr<CWebBrowserEvent> m_pWebEvent;
+    CIeBrowserUI* m_pIe = nullptr;
+    WindowKit::CTabLayoutUI* m_pWizardTab = nullptr;
+    WindowKit::CProgressUI* m_pProgress = nullptr;
+    WindowKit::CControlUI* m_pProgTip = nullptr;
+    WindowKit::CControlUI* m_pDownloadLayout = nullptr;
+    std::wstring m_strGameExePath;
+    std::wstring m_strCmdJson;
+    LaunchParams m_params;
+    std::wstring m_strGameId;
+    std::wstring m_strFileParam;
+    std::wstring m_strGameDir;
+    std::wstring m_strPageAddress;
+    OpenGameRequests m_requests;
+    bool m_bClosing = false;
+};

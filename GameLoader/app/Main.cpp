@@ -1,0 +1,73 @@
+// The loader's process entry: one loader per session, the game-exit notice without a window, and
+// otherwise the main window until it is closed. Every path ends with exit code 0.
+#include <windows.h>
+
+#include "GameExitNotice.h"
+#include "GameLoaderWnd.h"
+#include "LaunchParams.h"
+#include "LoaderConstants.h"
+#include "LoaderMessages.h"
+#include "Logger.h"
+#include "TextConvert.h"
+#include "Win32Handles.h"
+#include "WindowKit/WindowKit.h"
+
+namespace {
+constexpr const char* kFunction = "wWinMain";
+}
+
+int WINAPI wWinMain(HINSTANCE hInstance, HINSTANCE, PWSTR, int)
+{
+    WindowKit::CPaintManagerUI::SetInstance(hInstance);
+    const std::wstring logFolder = PrepareLogFolder();
+    Logger::initializePathDir(WideToCodePage(CP_ACP, logFolder));
+    LOADER_LOG(2, kFunction, L"Logger::initializePathDir:" << logFolder);
+
+    const std::wstring displayName = DisplayName();
+    const std::wstring mutexName = AnsiToWide(kInstanceMutexName);
+    // The handle stays open until the process ends: the mutex's existence is the signal.
+    UniqueHandle instance(CreateMutexW(nullptr, TRUE, mutexName.c_str()));
+    if (GetLastError() == ERROR_ALREADY_EXISTS) {
+        LOADER_LOG(2, kFunction, L"CreateMutex ERROR_ALREADY_EXISTS:" << mutexName);
+        const HWND running = FindWindowW(nullptr, displayName.c_str());
+        if (IsWindow(running)) {
+            LOADER_LOG(2, kFunction, L"FindWindow:" << displayName);
+            PostMessageW(running, WM_LOADER_ACTIVATE, 0, 0);
+        }
+        return 0;
+    }
+    if (instance)
+        ReleaseMutex(instance.get());
+    LOADER_LOG(2, kFunction, L"CreateMutex not ERROR_ALREADY_EXISTS:" << mutexName);
+
+    std::wstring launchText;
+    if (!ParseCmdParam(launchText)) {
+        LOADER_LOG(0, kFunction, L"ParseCmdParam false");
+        return 0;
+    }
+    if (IsGameExit(launchText))
+        return 0;
+
+    ComApartment com;
+    if (!com.ok()) {
+        LOADER_LOG(0, kFunction, L"CoInitialize false");
+        return 0;
+    }
+    WindowKit::CShadowUI::Initialize(hInstance);
+
+    // The window deletes itself when it is destroyed.
+    auto* window = new (std::nothrow) GameLoaderWnd(launchText);
+    if (window == nullptr) {
+        LOADER_LOG(0, kFunction, L"new GameLoaderWnd false");
+        return 0;
+    }
+    const HWND created = window->Create(nullptr, displayName.c_str(), 0x10CF0000, 0, 0, 0, 0, 0);
+    if (IsWindow(created)) {
+        window->CenterWindow();
+        // Hidden until the page reports that it has loaded.
+        if (IsWindow(created))
+            ShowWindow(created, SW_HIDE);
+        WindowKit::CPaintManagerUI::MessageLoop();
+    }
+    return 0;
+}

@@ -1,0 +1,228 @@
+// tolk_main.exe as the platform client starts it: a real process, with stand-ins of ours for the
+// platform client (and game manager) window and for the game program.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <ctime>
+
+#include <shlwapi.h>
+
+#include "ClientNotice.h"
+#include "LoaderConstants.h"
+#include "LoaderMessages.h"
+#include "SettingsFile.h"
+#include "ShellFolders.h"
+#include "TestSupport.h"
+#include "TextConvert.h"
+#include "WindowTestSupport.h"
+#include "window_screenshot.h"
+
+namespace {
+
+// The day's log of the loader programs.
+std::string LoaderLog()
+{
+    const std::time_t now = std::time(nullptr);
+    const std::tm* local = std::localtime(&now);
+    const std::wstring name = L"tolk_main.exe_" + std::to_wstring(local->tm_year + 1900) + L"_" +
+                              std::to_wstring(local->tm_mon + 1) + L"_" + std::to_wstring(local->tm_mday) + L".log";
+    return ReadFileBytes(GetLocalAppDataDirectory() + L"\\Lumen_Dock\\Log\\" + name);
+}
+
+class LoaderProgram : public testing::Test {
+protected:
+    TempDir dir;
+    std::wstring install;
+    const std::wstring dump = dir.file(L"received.bin");
+    HANDLE clientProcess = nullptr;
+    HWND client = nullptr;
+    std::vector<HANDLE> loaders;
+    std::string logBefore;
+
+    void SetUp() override
+    {
+        SHDeleteKeyW(HKEY_CURRENT_USER, UninstallEntryKeyPath(kGameId).c_str());
+        install = dir.file(L"install");
+        CreateDirectoryW(install.c_str(), nullptr);
+        ASSERT_TRUE(CopyFileW(TOLK_LOADER_EXE, (install + L"\\tolk_main.exe").c_str(), FALSE));
+        clientProcess = StartProcess(L"\"" + HelperProgram(L"fake_client.exe") + L"\" \"" + dump + L"\"");
+        ASSERT_NE(clientProcess, nullptr);
+        client = WaitForProcessWindow(GetProcessId(clientProcess), L"TolkTestFakeClient", nullptr, 10000);
+        ASSERT_NE(client, nullptr);
+        logBefore = LoaderLog();
+    }
+    void TearDown() override
+    {
+        for (HANDLE loader : loaders) {
+            if (WaitForSingleObject(loader, 0) != WAIT_OBJECT_0)
+                TerminateProcess(loader, 1);
+            WaitForSingleObject(loader, 5000);
+            CloseHandle(loader);
+        }
+        if (client != nullptr)
+            PostMessageW(client, WM_CLOSE, 0, 0);
+        if (clientProcess != nullptr) {
+            if (WaitForSingleObject(clientProcess, 5000) != WAIT_OBJECT_0)
+                TerminateProcess(clientProcess, 1);
+            CloseHandle(clientProcess);
+        }
+        SHDeleteKeyW(HKEY_CURRENT_USER, UninstallEntryKeyPath(kGameId).c_str());
+    }
+
+    std::wstring ClientText() const { return std::to_wstring(reinterpret_cast<UINT_PTR>(client)); }
+
+    HANDLE Start(const std::wstring& arguments)
+    {
+        HANDLE process = StartProcess(L"\"" + install + L"\\tolk_main.exe\" " + arguments);
+        if (process != nullptr)
+            loaders.push_back(process);
+        return process;
+    }
+
+    // The exit code once the process has ended within the time; -1 otherwise.
+    static long ExitCode(HANDLE process, int timeoutMs = 15000)
+    {
+        if (process == nullptr || WaitForSingleObject(process, timeoutMs) != WAIT_OBJECT_0)
+            return -1;
+        DWORD code = 0;
+        GetExitCodeProcess(process, &code);
+        return static_cast<long>(code);
+    }
+
+    // What the loader logged since the test began.
+    std::string NewLog() const { return LoaderLog().substr(logBefore.size()); }
+
+    void AddGame() const
+    {
+        CopyFileW(HelperProgram(L"game_recorder.exe").c_str(), (install + L"\\tolk.exe").c_str(), FALSE);
+    }
+    std::vector<std::wstring> LaunchedArguments() const
+    {
+        for (int i = 0; i < 100 && !FileExists(install + L"\\launched.txt"); ++i)
+            Sleep(50);
+        std::wstring line = Utf8ToWide(ReadFileBytes(install + L"\\launched.txt"));
+        while (!line.empty() && (line.back() == L'\n' || line.back() == L'\r'))
+            line.pop_back();
+        if (line.empty())
+            return {};
+        int count = 0;
+        LPWSTR* list = CommandLineToArgvW(line.c_str(), &count);
+        std::vector<std::wstring> args(list + 1, list + count);
+        LocalFree(list);
+        return args;
+    }
+    // What the platform client (or game manager) stand-in received.
+    std::string Received() const { return ReadFileBytes(dump); }
+    static std::string ManagerRecord(UINT message)
+    {
+        const std::uint32_t record[2] = {message, 0};
+        return std::string(reinterpret_cast<const char*>(record), sizeof record);
+    }
+};
+
+}  // namespace
+
+TEST_F(LoaderProgram, StartsHiddenAndASecondStartOnlyRaisesIt)
+{
+    HANDLE first = Start(L"--winid=" + ClientText() + L" --source=LD --token=TOKSECRET --ldext=E");
+    ASSERT_NE(first, nullptr);
+    HWND window = WaitForProcessWindow(GetProcessId(first), L"GameLoaderResClass", DisplayName().c_str(), 15000);
+    ASSERT_NE(window, nullptr);
+    Sleep(300);
+    EXPECT_FALSE(IsWindowVisible(window));
+    std::wstring value;
+    EXPECT_TRUE(ReadSetting(L"ldwindowid", GetSettingFilePath(), value));
+    EXPECT_EQ(value, ClientText());
+    EXPECT_TRUE(ReadSetting(L"loginsource", GetSettingFilePath(), value));
+    EXPECT_EQ(value, L"LD");
+
+    // A second start, even with a game-exit notice, only raises the first.
+    HANDLE second = Start(L"{type:1}");
+    EXPECT_EQ(ExitCode(second), 0);
+    // The first raises itself once its window thread gets to the message.
+    std::string log = NewLog();
+    for (int i = 0; i < 200 && log.find("] : OnShowMainWnd enter") == std::string::npos; ++i) {
+        Sleep(50);
+        log = NewLog();
+    }
+    const std::string displayName = WideToCodePage(CP_ACP, DisplayName());
+    for (const std::string& line : {std::string("] : Logger::initializePathDir:"),
+                                    std::string("] : CreateMutex not ERROR_ALREADY_EXISTS:tolk_main.exe"),
+                                    std::string("szArgList:--token=******"),
+                                    std::string("] : CreateMutex ERROR_ALREADY_EXISTS:tolk_main.exe"),
+                                    "] : FindWindow:" + displayName, std::string("] : OnShowMainWnd enter")})
+        EXPECT_NE(log.find(line), std::string::npos) << line;
+    EXPECT_EQ(log.find("TOKSECRET"), std::string::npos);
+    EXPECT_TRUE(Received().empty());
+    EXPECT_TRUE(IsWindow(window));
+
+    // The page's close command: the client is told, and the loader ends with 0.
+    PostMessageW(window, WM_LOADER_CLOSE, 0, 0);
+    EXPECT_EQ(ExitCode(first), 0);
+    EXPECT_EQ(Received(), ExpectedNotice());
+}
+
+TEST_F(LoaderProgram, APageThatNeverCompletesEndsInTheNetworkBoxAfterAMinute)
+{
+    // The built-in page host cannot be reached here: the browser reports no "not found" and no
+    // page completes, so only the wait for the page can end the loader.
+    HANDLE loader = Start(L"--winid=" + ClientText() + L" --source=LD --token=T");
+    ASSERT_NE(loader, nullptr);
+    HWND box = WaitForProcessWindow(GetProcessId(loader), L"#32770", L"提示", 120000, true);
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(Received().empty());
+    EXPECT_TRUE(tolk_test::SaveWindowScreenshot(box, L"network_error_box_program"));
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(ExitCode(loader), 0);
+    EXPECT_EQ(Received(), ExpectedNotice());
+    EXPECT_NE(NewLog().find("page not loaded after 60 s"), std::string::npos);
+}
+
+TEST_F(LoaderProgram, TokenLoginStartsTheGameAtOnce)
+{
+    AddGame();
+    HANDLE loader = Start(L"--source=LD --tokenLogin=1 --token=T --gameMgrId=" + ClientText());
+    EXPECT_EQ(ExitCode(loader), 0);
+    EXPECT_EQ(LaunchedArguments(),
+              (std::vector<std::wstring>{L"--source=LD", L"--tokenLogin=1", L"--token=T", L"--winid=" + ClientText()}));
+    EXPECT_TRUE(Received().empty());
+}
+
+TEST_F(LoaderProgram, WithoutTheGameProgramTheGameManagerIsTold)
+{
+    HANDLE loader = Start(L"--source=LD --tokenLogin=1 --token=T --gameMgrId=" + ClientText());
+    EXPECT_EQ(ExitCode(loader), 0);
+    Sleep(200);
+    EXPECT_EQ(Received(), ManagerRecord(WM_GAMEMGR_START_FAILED));
+    EXPECT_NE(NewLog().find("] : PathFileExists " + WideToCodePage(CP_ACP, install) + "\\tolk.exe not exists"),
+              std::string::npos);
+}
+
+TEST_F(LoaderProgram, TypeModeOneTellsTheGameManagerAtStart)
+{
+    HANDLE loader = Start(L"--typeMode=1 --token=T --gameMgrId=" + ClientText());
+    ASSERT_NE(loader, nullptr);
+    HWND window = WaitForProcessWindow(GetProcessId(loader), L"GameLoaderResClass", nullptr, 15000);
+    ASSERT_NE(window, nullptr);
+    Sleep(300);
+    EXPECT_EQ(Received(), ManagerRecord(WM_GAMEMGR_TYPE_MODE));
+    PostMessageW(window, WM_LOADER_CLOSE, 0, 0);
+    EXPECT_EQ(ExitCode(loader), 0);
+}
+
+TEST_F(LoaderProgram, TokenLoginWithoutATokenEnds)
+{
+    HANDLE loader = Start(L"--source=LD --tokenLogin=1");
+    EXPECT_EQ(ExitCode(loader), 0);
+}
+
+TEST_F(LoaderProgram, TheGameExitNoticeReachesTheClientWithoutAWindow)
+{
+    ASSERT_TRUE(WriteSetting(L"loginsource", L"LD", GetSettingFilePath()));
+    ASSERT_TRUE(WriteSetting(L"ldwindowid", ClientText(), GetSettingFilePath()));
+    HANDLE loader = Start(L"{type:1}");
+    EXPECT_EQ(ExitCode(loader), 0);
+    Sleep(200);
+    EXPECT_EQ(Received(), ExpectedNotice());
+    EXPECT_NE(NewLog().find("] : Lumen Dock wnd get"), std::string::npos);
+}

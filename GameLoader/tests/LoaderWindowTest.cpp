@@ -1,0 +1,610 @@
+// The loader's main window in this process: start-up, the page's commands through JScript, the
+// browser's events, the message table and the close procedure.
+#include <gtest/gtest.h>
+
+#include <shlwapi.h>
+
+#include "CustomMsgBox.h"
+#include "GameLoaderWnd.h"
+#include "IeBrowserUI.h"
+#include "LaunchParams.h"
+#include "LoaderConstants.h"
+#include "LoaderMessages.h"
+#include "Logger.h"
+#include "PageAddress.h"
+#include "PageScript.h"
+#include "SettingsFile.h"
+#include "TestSupport.h"
+#include "TextConvert.h"
+#include "WebBrowserEvent.h"
+#include "WindowTestSupport.h"
+#include "window_screenshot.h"
+
+using namespace WindowKit;
+
+namespace {
+
+std::string OwnLog()
+{
+    return ReadFileBytes(AnsiToWide(Logger::instance().fileName()));
+}
+
+bool Logged(const std::wstring& text)
+{
+    return OwnLog().find(WideToCodePage(CP_ACP, text)) != std::string::npos;
+}
+
+void SetEntryValue(const wchar_t* name, const std::wstring& value)
+{
+    RegSetKeyValueW(HKEY_CURRENT_USER, UninstallEntryKeyPath(kGameId).c_str(), name, REG_SZ, value.c_str(),
+                    static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+}
+
+std::wstring EntryValue(const wchar_t* name)
+{
+    wchar_t value[MAX_PATH] = {};
+    DWORD size = sizeof value;
+    RegGetValueW(HKEY_CURRENT_USER, UninstallEntryKeyPath(kGameId).c_str(), name, RRF_RT_REG_SZ, nullptr, value, &size);
+    return value;
+}
+
+// An install folder whose "tolk.exe" records how it was started.
+struct GameFolder {
+    TempDir dir;
+    std::wstring folder;
+    explicit GameFolder(const std::wstring& sub = L"")
+    {
+        folder = sub.empty() ? dir.path() : dir.file(sub);
+        CreateDirectoryW(folder.c_str(), nullptr);
+    }
+    void AddGame() const { CopyFileW(HelperProgram(L"game_recorder.exe").c_str(), (folder + L"\\tolk.exe").c_str(), FALSE); }
+    void Register() const { SetEntryValue(L"DisplayIcon", folder + L"\\tolk_main.exe"); }
+    std::wstring Launched() const { return Utf8ToWide(ReadFileBytes(folder + L"\\launched.txt")); }
+    std::vector<std::wstring> LaunchedArguments() const
+    {
+        std::wstring line = Launched();
+        while (!line.empty() && (line.back() == L'\n' || line.back() == L'\r'))
+            line.pop_back();
+        int count = 0;
+        LPWSTR* list = CommandLineToArgvW(line.c_str(), &count);
+        std::vector<std::wstring> args(list, list + count);
+        LocalFree(list);
+        return std::vector<std::wstring>(args.begin() + (args.empty() ? 0 : 1), args.end());
+    }
+};
+
+// Event arguments as the browser sends them: last argument first, some by reference.
+struct NavigateErrorArgs {
+    VARIANT url, frame, status, cancelRef, urlRef, frameRef, statusRef, disp;
+    VARIANT_BOOL cancel = VARIANT_FALSE;
+    VARIANT list[5];
+    explicit NavigateErrorArgs(LONG code)
+    {
+        for (VARIANT* v : {&url, &frame, &status, &cancelRef, &urlRef, &frameRef, &statusRef, &disp})
+            VariantInit(v);
+        url.vt = VT_BSTR;
+        url.bstrVal = SysAllocString(L"https://games.example.com/client/index/tolk");
+        frame.vt = VT_BSTR;
+        frame.bstrVal = SysAllocString(L"");
+        status.vt = VT_I4;
+        status.lVal = code;
+        cancelRef.vt = VT_BYREF | VT_BOOL;
+        cancelRef.pboolVal = &cancel;
+        for (auto [ref, target] : {std::pair{&urlRef, &url}, {&frameRef, &frame}, {&statusRef, &status}}) {
+            ref->vt = VT_BYREF | VT_VARIANT;
+            ref->pvarVal = target;
+        }
+        list[0] = cancelRef;
+        list[1] = statusRef;
+        list[2] = frameRef;
+        list[3] = urlRef;
+        list[4] = disp;
+    }
+    ~NavigateErrorArgs()
+    {
+        VariantClear(&url);
+        VariantClear(&frame);
+    }
+    DISPPARAMS params() { return DISPPARAMS{list, nullptr, 5, 0}; }
+};
+
+class LoaderWindow : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        OleInitialize(nullptr);
+        CPaintManagerUI::SetInstance(GetModuleHandleW(nullptr));
+    }
+    static void TearDownTestSuite() { OleUninitialize(); }
+
+    void SetUp() override { SHDeleteKeyW(HKEY_CURRENT_USER, UninstallEntryKeyPath(kGameId).c_str()); }
+    void TearDown() override
+    {
+        if (IsWindow(loader))
+            DestroyWindow(loader);
+        PumpMessages(50);
+        SHDeleteKeyW(HKEY_CURRENT_USER, UninstallEntryKeyPath(kGameId).c_str());
+    }
+
+    // Creates the window as the entry does: frame style, centred, then hidden.
+    GameLoaderWnd* Open(std::vector<std::wstring> options)
+    {
+        options.insert(options.begin(), L"tolk_main.exe");
+        auto* window = new GameLoaderWnd(MakeLaunchText(options));
+        loader = window->Create(nullptr, DisplayName().c_str(), 0x10CF0000, 0, 0, 0, 0, 0);
+        if (!IsWindow(loader))
+            return nullptr;
+        window->CenterWindow();
+        ShowWindow(loader, SW_HIDE);
+        quitWhileOpening = PumpMessages(100);
+        return IsWindow(loader) ? window : nullptr;
+    }
+
+    CControlUI* Find(GameLoaderWnd* window, const wchar_t* name) { return window->GetPaintManager().FindControl(name); }
+
+    // Runs script text in the window's page, with window.external as the page sees it.
+    static void RunOnPage(GameLoaderWnd* window, const wchar_t* code)
+    {
+        IDispatch* external = nullptr;
+        ASSERT_EQ(window->Browser()->GetExternal(&external), S_OK);
+        pagescript::PageWindow page(external);
+        pagescript::ScriptSite site(&page);
+        EXPECT_TRUE(pagescript::RunPageScript(&page, site, code));
+        external->Release();
+    }
+
+    RecorderWindow client;
+    HWND loader = nullptr;
+    bool quitWhileOpening = false;
+};
+
+}  // namespace
+
+TEST_F(LoaderWindow, StartsHiddenShowsWhenThePageHasLoadedAndClosesWithTheNotice)
+{
+    SetEntryValue(L"FileParam", L"fp 1");
+    GameLoaderWnd* w = Open({L"--winid=" + client.handleText(), L"--source=LD", L"--token=T", L"--ldext=E 新&"});
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(IsWindowVisible(loader));
+    wchar_t title[64] = {};
+    GetWindowTextW(loader, title, 64);
+    EXPECT_EQ(std::wstring(title), L"雾岭行动");
+    EXPECT_EQ(w->PageAddress(), PageBaseAddress() + L"?fileparam=fp%201&token=T&source=LD&ldext=E%20%E6%96%B0%26");
+    EXPECT_FALSE(w->Browser()->IsVisible());
+    std::wstring value;
+    EXPECT_TRUE(ReadSetting(L"ldwindowid", GetSettingFilePath(), value));
+    EXPECT_EQ(value, client.handleText());
+    EXPECT_TRUE(ReadSetting(L"loginsource", GetSettingFilePath(), value));
+    EXPECT_EQ(value, L"LD");
+    for (const wchar_t* line : {L"m_nGameInstalled is 0", L"GetBagFileParam fileparam=fp 1", L"] : GameLoaderWnd LoadWeb",
+                                L"] : fileparam=fp 1"})
+        EXPECT_TRUE(Logged(line)) << WideToCodePage(CP_UTF8, line);
+
+    PostMessageW(loader, WM_LOADER_PAGE_LOADED, 0, 0);
+    PumpMessages(300);
+    EXPECT_TRUE(IsWindowVisible(loader));
+    EXPECT_TRUE(w->Browser()->IsVisible());
+    EXPECT_TRUE(tolk_test::SaveWindowScreenshot(loader, L"loader_window", 12));
+
+    // Alt+F4 (or the taskbar's close) runs the close procedure.
+    SendMessageW(loader, WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_TRUE(PumpMessages(300));
+    EXPECT_FALSE(IsWindow(loader));
+    ASSERT_EQ(client.Of(WM_COPYDATA).size(), 1u);
+    EXPECT_EQ(client.Of(WM_COPYDATA)[0].data, ExpectedNotice());
+    EXPECT_TRUE(Logged(L"点击任务栏关闭窗口"));
+}
+
+TEST_F(LoaderWindow, OnlyAServerNotFoundShowsTheNetworkBoxThenClosesWithTheNotice)
+{
+    GameLoaderWnd* w = Open({L"--winid=" + client.handleText(), L"--source=LD", L"--token=T"});
+    ASSERT_NE(w, nullptr);
+    IDispatch* sink = nullptr;
+    ASSERT_EQ(w->Browser()->QueryHost(IID_IDispatch, reinterpret_cast<void**>(&sink)), S_OK);
+
+    for (LONG other : {LONG(0x800C0008), LONG(0x800C0007), LONG(404)}) {
+        NavigateErrorArgs args(other);
+        DISPPARAMS p = args.params();
+        EXPECT_EQ(sink->Invoke(271 /* DISPID_NAVIGATEERROR */, IID_NULL, 0, DISPATCH_METHOD, &p, nullptr, nullptr, nullptr), S_OK);
+    }
+    PumpMessages(200);
+    EXPECT_TRUE(IsWindow(loader));
+    EXPECT_TRUE(client.Of(WM_COPYDATA).empty());
+
+    bool boxSeen = false;
+    {
+        Helper clickOk([&] {
+            HWND box = WaitForWindow(L"提示", L"#32770");
+            boxSeen = box != nullptr;
+            if (box != nullptr) {
+                tolk_test::SaveWindowScreenshot(box, L"network_error_box");
+                PostMessageW(box, WM_COMMAND, IDOK, 0);
+            }
+        });
+        NavigateErrorArgs notFound(static_cast<LONG>(0x800C0005));
+        DISPPARAMS p = notFound.params();
+        sink->Invoke(271, IID_NULL, 0, DISPATCH_METHOD, &p, nullptr, nullptr, nullptr);
+        EXPECT_TRUE(PumpMessages(2000));
+    }
+    sink->Release();
+    EXPECT_TRUE(boxSeen);
+    EXPECT_FALSE(IsWindow(loader));
+    ASSERT_EQ(client.Of(WM_COPYDATA).size(), 1u);
+    EXPECT_EQ(client.Of(WM_COPYDATA)[0].data, ExpectedNotice());
+}
+
+TEST_F(LoaderWindow, ThePageScriptOpensTheGameWithItsNewerToken)
+{
+    GameFolder game;
+    game.AddGame();
+    game.Register();
+    GameLoaderWnd* w = Open({L"--winid=" + client.handleText(), L"--source=LD", L"--token=OLD", L"--ldext=E",
+                             L"--instGamePath=C:\\Program Files\\G"});
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->GameExePath(), game.folder + L"\\tolk.exe");
+    RunOnPage(w, LR"(
+        try { window.external.g_callCppFunc('{"funcation_name":"open_game","token":"NEW 新 T"}'); } catch (e) {}
+    )");
+    EXPECT_TRUE(PumpMessages(1500));
+    EXPECT_FALSE(IsWindow(loader));
+    for (int i = 0; i < 100 && game.Launched().empty(); ++i)
+        Sleep(50);
+    EXPECT_EQ(game.LaunchedArguments(), (std::vector<std::wstring>{L"--source=LD", L"--token=NEW 新 T", L"--ldext=E",
+                                                                   L"--instGamePath=C:\\Program Files\\G"}));
+    EXPECT_TRUE(client.Of(WM_COPYDATA).empty());
+    EXPECT_TRUE(Logged(L"open_game call"));
+}
+
+TEST_F(LoaderWindow, ThePageScriptMinimisesTheShownWindow)
+{
+    GameLoaderWnd* w = Open({L"--token=T"});
+    ASSERT_NE(w, nullptr);
+    PostMessageW(loader, WM_LOADER_PAGE_LOADED, 0, 0);
+    PumpMessages(200);
+    RunOnPage(w, LR"(
+        try { window.external.g_callCppFunc('{"funcation_name":"min_wnd"}'); } catch (e) {}
+    )");
+    PumpMessages(300);
+    EXPECT_TRUE(IsIconic(loader));
+}
+
+TEST_F(LoaderWindow, OpenGameMessagesFromElsewhereAreIgnored)
+{
+    GameFolder game;
+    game.AddGame();
+    game.Register();
+    GameLoaderWnd* w = Open({L"--token=T"});
+    ASSERT_NE(w, nullptr);
+    // What any process could post: keys this window never handed out, and addresses.
+    for (WPARAM stray : {WPARAM(0), WPARAM(1), WPARAM(12345), reinterpret_cast<WPARAM>(&game)})
+        PostMessageW(loader, WM_LOADER_OPEN_GAME, stray, 0);
+    EXPECT_FALSE(PumpMessages(300));
+    EXPECT_TRUE(IsWindow(loader));
+    EXPECT_TRUE(game.Launched().empty());
+}
+
+TEST_F(LoaderWindow, TokenLoginWithoutATokenClosesTheLoader)
+{
+    Open({L"--tokenLogin=1", L"--source=LD"});
+    EXPECT_TRUE(quitWhileOpening || PumpMessages(300));
+    EXPECT_FALSE(IsWindow(loader));
+    EXPECT_TRUE(Logged(L"tokenLogin 1 without token: the loader closes"));
+}
+
+TEST_F(LoaderWindow, DownloadPageTextsAndProgress)
+{
+    GameLoaderWnd* w = Open({L"--token=T"});
+    ASSERT_NE(w, nullptr);
+    CControlUI* tip = Find(w, L"progTip");
+    auto* bar = dynamic_cast<CProgressUI*>(Find(w, L"progress"));
+    ASSERT_NE(tip, nullptr);
+    ASSERT_NE(bar, nullptr);
+    for (const wchar_t* text : {L"正在下载游戏文件，请耐心等待.", L"正在下载游戏文件，请耐心等待..",
+                                L"正在下载游戏文件，请耐心等待...", L"正在下载游戏文件，请耐心等待."}) {
+        SendMessageW(loader, WM_TIMER, TIMER_DOWNLOAD_TIP, 0);
+        EXPECT_EQ(tip->GetText(), text);
+    }
+    const struct {
+        WPARAM percent;
+        int value;
+        const wchar_t* tip;
+    } steps[] = {
+        {50, 50, L"正在下载游戏文件，请耐心等待."},
+        {150, 50, L"正在下载游戏文件，请耐心等待."},
+        {100, 100, L"正在下载游戏文件，请耐心等待."},
+        {30, 30, L"正在释放文件"},
+    };
+    for (const auto& step : steps) {
+        SendMessageW(loader, WM_LOADER_PROGRESS, step.percent, 0);
+        EXPECT_EQ(bar->GetValue(), step.value) << step.percent;
+        EXPECT_EQ(tip->GetText(), step.tip) << step.percent;
+    }
+    // 1135 with success looks for a leftover game and returns when there is none.
+    SendMessageW(loader, WM_LOADER_DOWNLOAD_DONE, 0, 0);
+    EXPECT_TRUE(IsWindow(loader));
+}
+
+namespace {
+
+// The message box of this process, once it is up: shown, with its text, its owner disabled.
+CustomMsgBox* WaitForMessageBox(HWND owner, HWND* boxWindow)
+{
+    *boxWindow = WaitForWindow(L"CustomMsgBox");
+    if (*boxWindow == nullptr)
+        return nullptr;
+    for (int i = 0; i < 250 && IsWindowEnabled(owner); ++i)
+        Sleep(20);
+    auto* base = reinterpret_cast<CWindowWnd*>(GetWindowLongPtrW(*boxWindow, GWLP_USERDATA));
+    return dynamic_cast<CustomMsgBox*>(base);
+}
+
+// The box closes at the press of a button, before any release.
+void PostPressAt(HWND window, POINT at)
+{
+    PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+}
+
+constexpr POINT kOkButton = {220, 224};
+constexpr POINT kCloseButton = {420, 20};
+
+}  // namespace
+
+TEST_F(LoaderWindow, FailuresOfTheDownloadPageShowTheirBoxThenClose)
+{
+    const struct {
+        UINT message;
+        WPARAM wParam;
+        const wchar_t* text;
+    } cases[] = {
+        {WM_LOADER_RELEASE_DONE, 5, L"释放文件出错"},
+        {WM_LOADER_DOWNLOAD_DONE, 1, L"网络异常"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_NE(Open({L"--token=T"}), nullptr);
+        std::wstring shown;
+        {
+            Helper pressOk([&] {
+                HWND box = nullptr;
+                if (CustomMsgBox* msgBox = WaitForMessageBox(loader, &box)) {
+                    if (CControlUI* label = msgBox->GetPaintManager().FindControl(L"labelTip"))
+                        shown = label->GetText();
+                    tolk_test::SaveWindowScreenshot(box, L"message_box_" + std::to_wstring(c.message), 12);
+                    PostPressAt(box, kOkButton);
+                }
+            });
+            PostMessageW(loader, c.message, c.wParam, 0);
+            EXPECT_TRUE(PumpMessages(1500)) << c.message;
+        }
+        EXPECT_EQ(shown, c.text);
+        EXPECT_FALSE(IsWindow(loader)) << c.message;
+    }
+}
+
+TEST_F(LoaderWindow, ReleaseDoneRegistersTheGameAndStartsIt)
+{
+    GameFolder install(L"tolk");
+    install.AddGame();
+    const std::wstring instGamePath = install.dir.path();
+    GameLoaderWnd* w = Open({L"--source=LD", L"--token=T", L"--instGamePath=" + instGamePath});
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->GameDir(), install.folder);
+    PostMessageW(loader, WM_LOADER_RELEASE_DONE, 0, 0);
+    EXPECT_TRUE(PumpMessages(1000));
+    EXPECT_EQ(EntryValue(L"DisplayIcon"), install.folder + L"\\tolk_main.exe");
+    EXPECT_EQ(EntryValue(L"UninstallString"), install.folder + L"\\TolkHarrowset.exe");
+    for (int i = 0; i < 100 && install.Launched().empty(); ++i)
+        Sleep(50);
+    EXPECT_EQ(install.LaunchedArguments(), (std::vector<std::wstring>{L"--source=LD", L"--token=T",
+                                                                      L"--instGamePath=" + instGamePath}));
+}
+
+TEST_F(LoaderWindow, TheExitMenuRunsTheCloseProcedure)
+{
+    ASSERT_NE(Open({L"--winid=" + client.handleText(), L"--source=LD", L"--token=T"}), nullptr);
+    PostMessageW(loader, WM_LOADER_PAGE_LOADED, 0, 0);
+    PumpMessages(200);
+    {
+        Helper choose([] {
+            HWND menu = WaitForWindow(nullptr, L"#32768", 5000);
+            if (menu == nullptr)
+                return;
+            PostMessageW(menu, WM_KEYDOWN, VK_DOWN, 0);
+            PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 0);
+        });
+        PostMessageW(loader, WM_LOADER_MENU, 0, WM_RBUTTONDOWN);
+        EXPECT_TRUE(PumpMessages(2000));
+    }
+    EXPECT_FALSE(IsWindow(loader));
+    EXPECT_EQ(client.Of(WM_COPYDATA).size(), 1u);
+}
+
+TEST(MessageBox, ButtonsReturnTheirCodeAndCloseTheOwner)
+{
+    OleInitialize(nullptr);
+    CPaintManagerUI::SetInstance(GetModuleHandleW(nullptr));
+    const struct {
+        const char* how;
+        std::function<void(HWND box)> act;
+        int result;
+        bool ownerClosed;
+    } cases[] = {
+        {"OK", [](HWND box) { PostPressAt(box, kOkButton); }, kMsgBoxOk, true},
+        {"close button", [](HWND box) { PostPressAt(box, kCloseButton); }, kMsgBoxClosed, true},
+        {"Alt+F4", [](HWND box) { PostMessageW(box, WM_SYSCOMMAND, SC_CLOSE, 0); }, 0, false},
+    };
+    for (const auto& c : cases) {
+        RecorderWindow owner;
+        int result = -1;
+        {
+            Helper act([&] {
+                HWND box = nullptr;
+                if (WaitForMessageBox(owner.handle(), &box) != nullptr) {
+                    EXPECT_FALSE(IsWindowEnabled(owner.handle())) << c.how;
+                    c.act(box);
+                }
+            });
+            result = ShowMessageBox(owner.handle(), L"释放文件出错");
+        }
+        PumpMessages(100);
+        EXPECT_EQ(result, c.result) << c.how;
+        EXPECT_EQ(owner.Of(WM_CLOSE).size(), c.ownerClosed ? 1u : 0u) << c.how;
+        EXPECT_TRUE(IsWindowEnabled(owner.handle())) << c.how;
+        EXPECT_EQ(FindWindowW(nullptr, L"CustomMsgBox"), nullptr) << c.how;
+    }
+
+    // A WM_QUIT meanwhile ends the box and is posted again for the caller's loop.
+    RecorderWindow owner;
+    const DWORD thread = GetCurrentThreadId();
+    int result = -1;
+    {
+        Helper quit([thread, &owner] {
+            HWND box = nullptr;
+            if (WaitForMessageBox(owner.handle(), &box) != nullptr)
+                PostThreadMessageW(thread, WM_QUIT, 7, 0);
+        });
+        result = ShowMessageBox(owner.handle(), L"");
+    }
+    WPARAM code = 0;
+    EXPECT_TRUE(PumpMessages(100, &code));
+    EXPECT_EQ(code, 7u);
+    EXPECT_EQ(result, 0);
+    OleUninitialize();
+}
+
+TEST(PageBridge, CommandsArePostedAndOpenGameCarriesOnlyAKey)
+{
+    RecorderWindow window;
+    OpenGameRequests requests;
+    const struct {
+        const wchar_t* text;
+        UINT message;
+    } cases[] = {
+        {LR"({"funcation_name":"min_wnd"})", WM_LOADER_MINIMIZE},
+        {LR"({"funcation_name":"close_wnd"})", WM_LOADER_CLOSE},
+        {LR"({"funcation_name":"wnd_mousemove"})", WM_LOADER_DRAG},
+        {LR"({"funcation_name":"open_game","token":"T"})", WM_LOADER_OPEN_GAME},
+        {LR"({"function_name":"min_wnd"})", 0},
+        {LR"(["min_wnd"])", 0},
+        {L"42", 0},
+    };
+    for (const auto& c : cases) {
+        window.messages.clear();
+        CallCppFunc(window.handle(), c.text, requests);
+        PumpMessages(30);
+        if (c.message == 0) {
+            EXPECT_TRUE(window.messages.empty()) << WideToCodePage(CP_UTF8, c.text);
+            continue;
+        }
+        ASSERT_EQ(window.messages.size(), 1u) << WideToCodePage(CP_UTF8, c.text);
+        EXPECT_EQ(window.messages[0].message, c.message);
+        if (c.message == WM_LOADER_OPEN_GAME)
+            EXPECT_EQ(requests.Take(window.messages[0].wParam).value_or(""), WideToCodePage(CP_ACP, c.text));
+        else
+            EXPECT_EQ(window.messages[0].wParam, 0u);
+    }
+    // A request whose message cannot be posted is not kept.
+    HWND gone = CreateWindowW(L"STATIC", L"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    DestroyWindow(gone);
+    CallCppFunc(gone, LR"({"funcation_name":"open_game"})", requests);
+    EXPECT_EQ(requests.size(), 0u);
+}
+
+TEST(PageBridge, AnswersOfTheScriptInterface)
+{
+    RecorderWindow window;
+    OpenGameRequests requests;
+    CIeBrowserUI bridge(window.handle(), requests);
+    DISPID ids[2] = {0, 0};
+    LPOLESTR names[2] = {const_cast<LPOLESTR>(L"g_callCppFunc"), const_cast<LPOLESTR>(L"other")};
+    EXPECT_EQ(bridge.GetIDsOfNames(IID_NULL, names, 1, 0, ids), S_OK);
+    EXPECT_EQ(ids[0], kBridgeDispId);
+    for (LPOLESTR unknown : {names[1], const_cast<LPOLESTR>(L"G_CALLCPPFUNC"), const_cast<LPOLESTR>(L"")}) {
+        ids[0] = 0;
+        EXPECT_EQ(bridge.GetIDsOfNames(IID_NULL, &unknown, 1, 0, ids), DISP_E_UNKNOWNNAME);
+        EXPECT_EQ(ids[0], DISPID_UNKNOWN);
+    }
+
+    VARIANT arg;
+    VariantInit(&arg);
+    arg.vt = VT_BSTR;
+    arg.bstrVal = SysAllocString(LR"({"funcation_name":"min_wnd"})");
+    DISPPARAMS one{&arg, nullptr, 1, 0};
+    EXPECT_EQ(bridge.Invoke(kBridgeDispId, IID_NULL, 0, DISPATCH_METHOD, &one, nullptr, nullptr, nullptr),
+              DISP_E_MEMBERNOTFOUND);
+    VariantClear(&arg);
+    PumpMessages(30);
+    EXPECT_EQ(window.Of(WM_LOADER_MINIMIZE).size(), 1u);
+
+    // Arguments that are no text: nothing is carried out, and no other error escapes.
+    VARIANT unknown;
+    VariantInit(&unknown);
+    unknown.vt = VT_UNKNOWN;
+    unknown.punkVal = nullptr;
+    DISPPARAMS notText{&unknown, nullptr, 1, 0};
+    UINT argErr = 99;
+    EXPECT_EQ(bridge.Invoke(kBridgeDispId, IID_NULL, 0, DISPATCH_METHOD, &notText, nullptr, nullptr, &argErr),
+              DISP_E_TYPEMISMATCH);
+    EXPECT_EQ(argErr, 0u);
+    DISPPARAMS none{nullptr, nullptr, 0, 0};
+    EXPECT_EQ(bridge.Invoke(kBridgeDispId, IID_NULL, 0, DISPATCH_METHOD, &none, nullptr, nullptr, nullptr),
+              DISP_E_MEMBERNOTFOUND);
+    PumpMessages(30);
+    EXPECT_EQ(window.messages.size(), 1u);
+}
+
+TEST(BrowserEvents, ServerNotFoundStopsThePageFromBeingReported)
+{
+    RecorderWindow window;
+    std::vector<std::wstring> opened;
+    CWebBrowserEvent events(window.handle(), [&opened](const std::wstring& address) { opened.push_back(address); });
+    VARIANT status;
+    VariantInit(&status);
+    status.vt = VT_I4;
+    for (LONG other : {LONG(0x800C0008), LONG(0x800C0007), LONG(0)}) {
+        status.lVal = other;
+        events.NavigateError(nullptr, nullptr, nullptr, &status, nullptr);
+    }
+    events.DocumentComplete(nullptr, nullptr);
+    events.DocumentComplete(nullptr, nullptr);  // a second frame
+    PumpMessages(30);
+    EXPECT_EQ(window.Of(WM_LOADER_PAGE_LOADED).size(), 2u);
+    EXPECT_TRUE(window.Of(WM_LOADER_NET_ERROR).empty());
+
+    status.lVal = kResourceNotFound;
+    events.NavigateError(nullptr, nullptr, nullptr, &status, nullptr);
+    events.DocumentComplete(nullptr, nullptr);
+    PumpMessages(30);
+    EXPECT_EQ(window.Of(WM_LOADER_NET_ERROR).size(), 1u);
+    EXPECT_EQ(window.Of(WM_LOADER_PAGE_LOADED).size(), 2u);
+    EXPECT_TRUE(events.navigateFailed());
+}
+
+TEST(BrowserEvents, PopUpsNeverOpenInTheLoaderAndOnlyWebAddressesLeaveIt)
+{
+    RecorderWindow window;
+    std::vector<std::wstring> opened;
+    CWebBrowserEvent events(window.handle(), [&opened](const std::wstring& address) { opened.push_back(address); });
+    const struct {
+        const wchar_t* address;
+        bool opens;
+    } cases[] = {
+        {L"https://games.example.com/news?id=1", true},
+        {L"http://games.example.com/", true},
+        {L"file:///C:/Windows/System32/calc.exe", false},
+        {L"javascript:alert(1)", false},
+        {L"C:\\Windows\\System32\\cmd.exe", false},
+        {L"\\\\server\\share\\x.exe", false},
+        {L"calc.exe", false},
+    };
+    for (const auto& c : cases) {
+        opened.clear();
+        VARIANT_BOOL cancel = VARIANT_FALSE;
+        BSTR url = SysAllocString(c.address);
+        events.NewWindow3(nullptr, &cancel, 0, nullptr, url);
+        SysFreeString(url);
+        EXPECT_EQ(cancel, VARIANT_TRUE) << WideToCodePage(CP_UTF8, c.address);
+        EXPECT_EQ(opened, c.opens ? std::vector<std::wstring>{c.address} : std::vector<std::wstring>{})
+            << WideToCodePage(CP_UTF8, c.address);
+    }
+    EXPECT_TRUE(Logged(L"pop-up not opened, not a web address:file:///C:/Windows/System32/calc.exe"));
+}

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# The loader's part of the main job, the chain a player sees: the platform client (a stand-in of
+# ours) starts tolk_main.exe with tokenLogin 1 in a demo install under $BUILD_DIR/demo-loader; the
+# loader starts tolk.exe, which runs the stand-in launcher tolk2\Korvane.exe, whose record is
+# printed. Then the game has ended: the client starts the loader with {type:1}, and the client
+# prints the notice it receives.
+# Called by run.sh inside its Wine session (WINEPREFIX, DISPLAY, HOME, BUILD_DIR, TOLK_ROOT,
+# TOLK_I386 exported; wine64 on PATH).
+set -euo pipefail
+# The same file as Wine's Z: drive names it (winepath itself needs the 32-bit loader).
+winpath() { local p; p=$(realpath -m "$1"); printf 'Z:%s' "${p//\//\\}"; }
+cd "${TOLK_ROOT:?run me from run.sh}"
+
+win64=$BUILD_DIR/win64
+client=$win64/GameLoader/tests/client_standin.exe
+if [ "${TOLK_I386:-0}" = 1 ]; then
+  echo "== loader demo: the shipped programs from dist/ (tolk_main.exe 32-bit, tolk.exe 64-bit) through wine"
+  loader_exe=dist/tolk_main.exe
+  run=(wine)
+else
+  echo "== loader demo: this machine runs no 32-bit programs; the 64-bit builds from $win64 run instead"
+  loader_exe=$win64/GameLoader/app/tolk_main.exe
+  run=(wine64)
+fi
+starter_exe=dist/tolk.exe
+for f in "$loader_exe" "$starter_exe" "$client" "$win64/starter/tests/korvane_standin.exe"; do
+  [ -f "$f" ] || { echo "loader demo: $f is missing (build first)" >&2; exit 1; }
+done
+
+demo=$BUILD_DIR/demo-loader
+rm -rf "$demo"
+mkdir -p "$demo/tolk2"
+cp "$loader_exe" "$demo/tolk_main.exe"
+cp "$starter_exe" "$demo/tolk.exe"
+cp "$win64/starter/tests/korvane_standin.exe" "$demo/tolk2/Korvane.exe"
+# The game program is looked for where a registration says; the demo's is the loader's folder.
+LANG=C.UTF-8 LC_ALL=C.UTF-8 wine64 reg delete 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\tolk' /f \
+  >/dev/null 2>&1 || true
+
+# The product's market runs code page 936: Wine gets the arguments in that locale's encoding.
+options=(--winid={winid} --source=LD --tokenLogin=1 --token=demo-token-0001 '--ldext={"channel":"演示"}')
+echo "== the platform client (a stand-in window) starts tolk_main.exe with:"
+printf '   %s\n' "${options[@]}"
+echo "   then, once the game has ended, tolk_main.exe with {type:1}"
+args=()
+for a in "${options[@]}" --next '{type:1}'; do args+=("$(printf '%s' "$a" | iconv -f UTF-8 -t GBK)"); done
+record=$demo/tolk2/received.txt
+set +e
+(cd "$demo" && CLIENT_STANDIN_BETWEEN=$(winpath "$record") LANG=zh_CN.GBK LC_ALL=zh_CN.GBK \
+   "${run[@]}" "$(winpath "$client")" "$(winpath "$demo/tolk_main.exe")" "${args[@]}" 2>/dev/null) |
+  tr -d '\r' | sed 's/^/   /'
+code=${PIPESTATUS[0]}
+set -e
+[ -s "$record" ] || { echo "== the launcher tolk2\\Korvane.exe was not started" >&2; exit 1; }
+[ "$code" = 0 ] || { echo "== the client stand-in ended with $code" >&2; exit 1; }
