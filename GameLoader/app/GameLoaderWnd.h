@@ -12,6 +12,11 @@
 class CIeBrowserUI;
 class CWebBrowserEvent;
 
+// The main window's style: the toolkit's frame without WS_VISIBLE. The window stays hidden until
+// its page has loaded, so it is never shown for the moment between creation and hiding (a flash
+// of an empty frame, and under X11 a mapped window whose withdrawal is waited for).
+constexpr DWORD kMainWindowStyle = WS_OVERLAPPEDWINDOW;
+
 // How long the page may take to complete before the loader gives up on the network.
 constexpr UINT kPageLoadTimeoutMs = 60000;
 // Timer of that wait (beside TIMER_DOWNLOAD_TIP).

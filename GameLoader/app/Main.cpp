@@ -61,7 +61,7 @@ int WINAPI wWinMain(HINSTANCE hInstance, HINSTANCE, PWSTR, int)
         LOADER_LOG(0, kFunction, L"new GameLoaderWnd false");
         return 0;
     }
-    const HWND created = window->Create(nullptr, displayName.c_str(), 0x10CF0000, 0, 0, 0, 0, 0);
+    const HWND created = window->Create(nullptr, displayName.c_str(), kMainWindowStyle, 0, 0, 0, 0, 0);
     if (IsWindow(created)) {
         window->CenterWindow();
         // Hidden until the page reports that it has loaded.

@@ -126,12 +126,12 @@ protected:
         SHDeleteKeyW(HKEY_CURRENT_USER, UninstallEntryKeyPath(kGameId).c_str());
     }
 
-    // Creates the window as the entry does: frame style, centred, then hidden.
+    // Creates the window as the entry does: frame style, centred, hidden.
     GameLoaderWnd* Open(std::vector<std::wstring> options)
     {
         options.insert(options.begin(), L"tolk_main.exe");
         auto* window = new GameLoaderWnd(MakeLaunchText(options));
-        loader = window->Create(nullptr, DisplayName().c_str(), 0x10CF0000, 0, 0, 0, 0, 0);
+        loader = window->Create(nullptr, DisplayName().c_str(), kMainWindowStyle, 0, 0, 0, 0, 0);
         if (!IsWindow(loader))
             return nullptr;
         window->CenterWindow();
