@@ -16,7 +16,7 @@ namespace {
 // How often the window collects the removal's updates: smooth to the eye, and the window thread
 // draws at most this often however fast the files go.
 constexpr UINT kRemovalTimer = 1;
-constexpr UINT kRemovalTimerMs = 40;
+constexpr UINT kRemovalTimerMs = 50;
 
 }  // namespace
 
@@ -60,10 +60,12 @@ void CDlgUninstPage::InitWindow() {
   m_pageOne = m_PaintManager.FindControl(L"background_one");
   m_pageTwo = m_PaintManager.FindControl(L"background_two");
   m_pageThree = m_PaintManager.FindControl(L"background_thr");
-  // The later pages' images are decoded now, before anyone waits: decoded at their first showing,
-  // they would hold the window's thread while the removal starts.
+  // What the later pages draw is loaded now, before anyone waits: the images and the label's font
+  // (a large CJK font) loaded at their first showing would hold the window's thread while the
+  // removal starts.
   for (CControlUI* page : {m_pageTwo, m_pageThree}) m_PaintManager.GetImage(page->GetBkImage());
   m_PaintManager.GetImage(L"bar.png");
+  m_PaintManager.GetFont(0);
   SetIcon(IconGroupForPlatform(uninst::TheInstallConfig().PlatformName()));
 }
 
@@ -108,16 +110,16 @@ void CDlgUninstPage::ShowCurrentFile(const std::string& ansiPath) {
 }
 
 void CDlgUninstPage::StartUninstallFromWizard() {
-  // The reason page stays clickable until the first update arrives: one uninstall per process.
-  if (m_uninstallStarted) return;
-  m_uninstallStarted = true;
+  // The reason page stays clickable until the first update arrives, and a refusal's box leaves the
+  // window usable: one start per process, and a close meanwhile finds nothing started.
+  if (m_uninstallStarted || m_starting) return;
+  m_starting = true;
   ::SetTimer(m_hWnd, kRemovalTimer, kRemovalTimerMs, nullptr);
-  if (!uninst::StartUninstall(m_installDir, m_reasonChecked, m_mailbox, uninst::TheInstallConfig(),
-                              m_reports)) {
-    // Refused, and the user was told why: nothing was touched.
-    if (m_hWnd) ::KillTimer(m_hWnd, kRemovalTimer);
-    m_uninstallStarted = false;
-  }
+  m_uninstallStarted = uninst::StartUninstall(m_installDir, m_reasonChecked, m_mailbox,
+                                              uninst::TheInstallConfig(), m_reports);
+  m_starting = false;
+  // Refused, and the user was told why: nothing was touched.
+  if (!m_uninstallStarted && m_hWnd) ::KillTimer(m_hWnd, kRemovalTimer);
 }
 
 void CDlgUninstPage::CollectRemovalUpdates() {

@@ -66,5 +66,6 @@ class CDlgUninstPage : public WindowKit::WindowImplBase {
   WindowKit::CProgressUI* m_progress = nullptr;
   std::shared_ptr<uninst::RemovalMailbox> m_mailbox;
   uninst::ReportCourier m_reports;
+  bool m_starting = false;
   bool m_ending = false;
 };

@@ -338,6 +338,19 @@ TEST(ShortcutName, EmptyWithoutInstallerSettings) {
   EXPECT_EQ(config.ShortcutName(), "");
 }
 
+TEST(InstanceMutexName, LastElementOfTheRegistryKey) {
+  const struct {
+    const char* key;
+    const char* name;
+  } cases[] = {
+      {"HKEY_CURRENT_USER\\Software\\Game\\TOLK2-KV", "TOLK2-KV"},
+      {"", "quillon_tolk2"},                       // no "installer.ini"
+      {"TOLK2-KV", "quillon_tolk2"},               // no backslash
+      {"HKEY_CURRENT_USER\\Software\\Game\\", ""},  // ends in one: a mutex without a name
+  };
+  for (const auto& c : cases) EXPECT_EQ(uninst::InstanceMutexName(c.key), c.name) << c.key;
+}
+
 TEST(RemapChannel, OnlyChannel4096IsRemapped) {
   const int sub[] = {0x2000, 0x3000, 0x4000, 0x5000, 0x6000, 0x7000, 0x8000, 0x9000, 0, 0x1000};
   const int expected[] = {2, 3, 4, 1, 6, 7, 8, 9, 1, 1};

@@ -61,6 +61,10 @@ class UninstallerProcess : public ::testing::Test {
   void Start(WizardProcess& process, const DemoInstallation& inst) {
     ASSERT_TRUE(process.Start(inst.program(), root_.wide()));
   }
+  // The wizard's window, or nullptr when the program didn't start or show it.
+  HWND Open(WizardProcess& process, const DemoInstallation& inst) {
+    return process.Start(inst.program(), root_.wide()) ? process.WaitForWindow(30000) : nullptr;
+  }
   // The process ends by itself, with exit code 0.
   void ExpectEndsWithZero(WizardProcess& process) {
     DWORD code = 99;
@@ -88,8 +92,7 @@ TEST_F(UninstallerProcess, RemovesTheInstallationWithRealClicksAndKeepsTheResour
   options.folders = 60;
   auto inst = Install(options, recorder);
   WizardProcess wizard;
-  Start(wizard, *inst);
-  const HWND window = wizard.WaitForWindow(30000);
+  const HWND window = Open(wizard, *inst);
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(wizard.CurrentPage(), Page::Reasons);
   wizard.Click(drive::CheckBoxCentre(1));
@@ -158,8 +161,7 @@ TEST_F(UninstallerProcess, ResourcesInsideGoWhenTheUserSaysNo) {
   options.lockedFile = false;
   auto inst = Install(options, recorder);
   WizardProcess wizard;
-  Start(wizard, *inst);
-  ASSERT_NE(wizard.WaitForWindow(30000), nullptr);
+  ASSERT_NE(Open(wizard, *inst), nullptr);
   wizard.Click(drive::kUninstallButton);
   const HWND box = wizard.WaitForBox(kCaptionRemoval, 30000);
   ASSERT_NE(box, nullptr);
@@ -179,8 +181,7 @@ TEST_F(UninstallerProcess, ASecondStartIsRefusedAndCancelRemovesNothing) {
   auto inst = Install(InstallationOptions(), recorder);
   const size_t files = inst->FilesLeft();
   WizardProcess first;
-  Start(first, *inst);
-  ASSERT_NE(first.WaitForWindow(30000), nullptr);
+  ASSERT_NE(Open(first, *inst), nullptr);
   // The instance mutex is named after the last element of the registry key.
   HANDLE mutex = OpenMutexA(SYNCHRONIZE, FALSE, inst->mutexName().c_str());
   EXPECT_NE(mutex, nullptr);
@@ -246,8 +247,7 @@ TEST_F(UninstallerProcess, AProtectedResourceFolderIsRefusedWithABox) {
   auto inst = Install(options, recorder);
   const size_t files = inst->FilesLeft();
   WizardProcess wizard;
-  Start(wizard, *inst);
-  ASSERT_NE(wizard.WaitForWindow(30000), nullptr);
+  ASSERT_NE(Open(wizard, *inst), nullptr);
   wizard.Click(drive::kUninstallButton);
   const HWND box = wizard.WaitForBox(kCaptionRemoval, 30000);
   ASSERT_NE(box, nullptr);
@@ -259,6 +259,24 @@ TEST_F(UninstallerProcess, AProtectedResourceFolderIsRefusedWithABox) {
   EXPECT_EQ(inst->FilesLeft(), files);
   EXPECT_TRUE(inst->ShortcutsPresent());
   EXPECT_TRUE(recorder.requests().empty());
+}
+
+// The refusal's box has no owner: the wizard behind it can still be closed, and nothing was started.
+TEST_F(UninstallerProcess, CancelBehindTheRefusalBoxEndsAtOnce) {
+  LoopbackServer recorder;
+  InstallationOptions options;
+  char windows[MAX_PATH] = {};
+  GetWindowsDirectoryA(windows, MAX_PATH);
+  options.resourcesOverride = windows;
+  auto inst = Install(options, recorder);
+  const size_t files = inst->FilesLeft();
+  WizardProcess wizard;
+  ASSERT_NE(Open(wizard, *inst), nullptr);
+  wizard.Click(drive::kUninstallButton);
+  ASSERT_NE(wizard.WaitForBox(kCaptionRemoval, 30000), nullptr);
+  wizard.Click(drive::kCancelButton);
+  ExpectEndsWithZero(wizard);
+  EXPECT_EQ(inst->FilesLeft(), files);
 }
 
 // The system's close (Alt+F4, the taskbar) while the worker is deep in a removal: the window and
@@ -273,8 +291,7 @@ TEST_F(UninstallerProcess, ClosedThroughTheSystemInTheMiddleOfALargeRemoval) {
   options.lockedFile = false;
   auto inst = Install(options, recorder);
   WizardProcess wizard;
-  Start(wizard, *inst);
-  const HWND window = wizard.WaitForWindow(30000);
+  const HWND window = Open(wizard, *inst);
   ASSERT_NE(window, nullptr);
   wizard.Click(drive::kUninstallButton);
   ASSERT_TRUE(wizard.WaitForPage(Page::Progress, 30000));
@@ -297,8 +314,7 @@ TEST_F(UninstallerProcess, ASilentReportServerHoldsNeitherTheWindowNorTheReports
   options.lockedFile = false;
   auto inst = Install(options, silent);
   WizardProcess wizard;
-  Start(wizard, *inst);
-  const HWND window = wizard.WaitForWindow(30000);
+  const HWND window = Open(wizard, *inst);
   ASSERT_NE(window, nullptr);
   drive::ResponsivenessProbe probe(window);
   wizard.Click(drive::kUninstallButton);

@@ -186,6 +186,9 @@ int Bench(const std::string& folder, const std::wstring& program, int files, int
                 probe.LongestMs(), probe.Probes(),
                 probe.LongestAtMs() / 1000.0 - Seconds(start - probeStart));
   Say(line);
+  std::snprintf(line, sizeof(line), "probes answered after more than 100 ms: %d of %d",
+                probe.SlowerThan(100), probe.Probes());
+  Say(line);
   return 0;
 }
 

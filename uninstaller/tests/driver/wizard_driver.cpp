@@ -258,6 +258,10 @@ ResponsivenessProbe::ResponsivenessProbe(HWND window) : window_(window) {
       if (!IsWindow(window_)) break;  // gone: the program is ending
       ++probes_;
       if (!answered) ++unanswered_;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        waits_.push_back(ms);
+      }
       if (ms > longestMs_) {
         longestMs_ = ms;
         longestAtMs_ = std::chrono::duration<double, std::milli>(start - begin).count();
@@ -268,6 +272,13 @@ ResponsivenessProbe::ResponsivenessProbe(HWND window) : window_(window) {
 }
 
 ResponsivenessProbe::~ResponsivenessProbe() { Stop(); }
+
+int ResponsivenessProbe::SlowerThan(double ms) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  int slow = 0;
+  for (double wait : waits_) slow += wait > ms ? 1 : 0;
+  return slow;
+}
 
 void ResponsivenessProbe::Stop() {
   stop_ = true;

@@ -6,7 +6,9 @@
 
 #include <atomic>
 #include <string>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace drive {
 
@@ -72,6 +74,8 @@ class ResponsivenessProbe {
   // When the longest wait began, in ms after the probe started.
   double LongestAtMs() const { return longestAtMs_.load(); }
   int Unanswered() const { return unanswered_.load(); }
+  // Probes whose answer took longer than the limit.
+  int SlowerThan(double ms) const;
   int Probes() const { return probes_.load(); }
 
  private:
@@ -81,6 +85,8 @@ class ResponsivenessProbe {
   std::atomic<double> longestAtMs_{0};
   std::atomic<int> unanswered_{0};
   std::atomic<int> probes_{0};
+  mutable std::mutex mutex_;
+  std::vector<double> waits_;
   std::thread thread_;
 };
 
