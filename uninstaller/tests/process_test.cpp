@@ -297,7 +297,7 @@ TEST_F(UninstallerProcess, ClosedThroughTheSystemInTheMiddleOfALargeRemoval) {
   ASSERT_TRUE(wizard.WaitForPage(Page::Progress, 30000));
   ASSERT_TRUE(Eventually([&] { return wizard.ProgressShown() >= 3; }, 60));
   const size_t before = inst->FilesLeft();
-  PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);  // what Alt+F4 and the taskbar send
+  drive::PressAltF4(window);
   ASSERT_TRUE(Eventually([&] { return !IsWindow(window); }, 30));
   EXPECT_GT(before, 100u) << "the removal was not in its middle when the window closed";
   ExpectEndsWithZero(wizard);

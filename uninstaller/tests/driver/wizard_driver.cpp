@@ -191,6 +191,22 @@ void ClickAtScreen(POINT screen) {
   }
 }
 
+void PressAltF4(HWND window) {
+  SetForegroundWindow(window);
+  Sleep(100);
+  const WORD keys[] = {VK_MENU, VK_F4};
+  for (int up = 0; up < 2; ++up) {
+    for (int i = 0; i < 2; ++i) {
+      INPUT in{};
+      in.type = INPUT_KEYBOARD;
+      in.ki.wVk = up ? keys[1 - i] : keys[i];
+      in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+      SendInput(1, &in, sizeof(INPUT));
+      Sleep(40);
+    }
+  }
+}
+
 void WizardProcess::Click(POINT client) {
   POINT screen = client;
   ClientToScreen(window_, &screen);

@@ -63,6 +63,8 @@ bool AnswerBox(HWND box, int button);
 
 // A real click at a screen point.
 void ClickAtScreen(POINT screen);
+// Alt+F4 from the keyboard, to the window brought to the front first.
+void PressAltF4(HWND window);
 
 // Sends the window WM_NULL every 50 ms with a time-out and keeps the longest wait.
 class ResponsivenessProbe {
