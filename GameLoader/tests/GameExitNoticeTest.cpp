@@ -69,47 +69,13 @@ protected:
     TempDir dir;
     const std::wstring dump = dir.file(L"received.bin");
     const std::wstring settings = dir.file(L"setting.xml");
-    HANDLE process = nullptr;
-    HWND window = nullptr;
+    FakeClient client{dump};
 
-    void SetUp() override
-    {
-        process = StartProcess(L"\"" + HelperProgram(L"fake_client.exe") + L"\" \"" + dump + L"\"");
-        ASSERT_NE(process, nullptr);
-        for (int i = 0; i < 200 && window == nullptr; ++i) {
-            window = FindWindowW(L"TolkTestFakeClient", nullptr);
-            if (window == nullptr)
-                Sleep(50);
-        }
-        ASSERT_NE(window, nullptr);
-    }
-    void TearDown() override
-    {
-        if (window != nullptr)
-            PostMessageW(window, WM_CLOSE, 0, 0);
-        if (process != nullptr) {
-            if (WaitForSingleObject(process, 5000) != WAIT_OBJECT_0)
-                TerminateProcess(process, 1);
-            CloseHandle(process);
-        }
-    }
-
-    std::wstring WindowText() const
-    {
-        return std::to_wstring(reinterpret_cast<UINT_PTR>(window));
-    }
-
-    // The records received so far: each one is id (4 bytes), byte count (4 bytes), data.
-    std::string Received() const { return ReadFileBytes(dump); }
+    void SetUp() override { ASSERT_NE(client.window(), nullptr); }
+    std::wstring WindowText() const { return client.windowText(); }
+    std::string Received() const { return client.received(); }
 };
 
-std::string OneNotice()
-{
-    const ClientNoticeRecord record = MakeClientNotice();
-    std::string bytes("\x01\0\0\0\x10\x02\0\0", 8);  // data id 1, 528 bytes
-    bytes.append(reinterpret_cast<const char*>(&record), sizeof record);
-    return bytes;
-}
 
 }  // namespace
 
@@ -128,7 +94,7 @@ TEST_F(PlatformClient, ReceivesTheNoticeForEachFormOfTheGameExitText)
     for (const auto& c : cases) {
         EXPECT_EQ(IsGameExit(c.launchText, settings), c.notice) << c.launchText;
         if (c.notice)
-            expected += OneNotice();
+            expected += ExpectedNotice();
         EXPECT_EQ(Received(), expected) << c.launchText;
     }
 }
@@ -165,5 +131,5 @@ TEST_F(PlatformClient, AnyLoginSourceLetsTheNoticeGo)
     ASSERT_TRUE(WriteSetting(L"ldwindowid", WindowText(), settings));
     ASSERT_TRUE(WriteSetting(L"loginsource", L"web", settings));
     EXPECT_TRUE(IsGameExit(L"{type:1}", settings));
-    EXPECT_EQ(Received(), OneNotice());
+    EXPECT_EQ(Received(), ExpectedNotice());
 }

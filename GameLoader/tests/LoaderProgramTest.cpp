@@ -33,9 +33,8 @@ class LoaderProgram : public testing::Test {
 protected:
     TempDir dir;
     std::wstring install;
-    const std::wstring dump = dir.file(L"received.bin");
-    HANDLE clientProcess = nullptr;
-    HWND client = nullptr;
+    FakeClient fakeClient{dir.file(L"received.bin")};
+    HWND client = fakeClient.window();
     std::vector<HANDLE> loaders;
     std::string logBefore;
 
@@ -45,9 +44,6 @@ protected:
         install = dir.file(L"install");
         CreateDirectoryW(install.c_str(), nullptr);
         ASSERT_TRUE(CopyFileW(TOLK_LOADER_EXE, (install + L"\\tolk_main.exe").c_str(), FALSE));
-        clientProcess = StartProcess(L"\"" + HelperProgram(L"fake_client.exe") + L"\" \"" + dump + L"\"");
-        ASSERT_NE(clientProcess, nullptr);
-        client = WaitForProcessWindow(GetProcessId(clientProcess), L"TolkTestFakeClient", nullptr, 10000);
         ASSERT_NE(client, nullptr);
         logBefore = LoaderLog();
     }
@@ -58,13 +54,6 @@ protected:
                 TerminateProcess(loader, 1);
             WaitForSingleObject(loader, 5000);
             CloseHandle(loader);
-        }
-        if (client != nullptr)
-            PostMessageW(client, WM_CLOSE, 0, 0);
-        if (clientProcess != nullptr) {
-            if (WaitForSingleObject(clientProcess, 5000) != WAIT_OBJECT_0)
-                TerminateProcess(clientProcess, 1);
-            CloseHandle(clientProcess);
         }
         SHDeleteKeyW(HKEY_CURRENT_USER, UninstallEntryKeyPath(kGameId).c_str());
     }
@@ -112,7 +101,7 @@ protected:
         return args;
     }
     // What the platform client (or game manager) stand-in received.
-    std::string Received() const { return ReadFileBytes(dump); }
+    std::string Received() const { return fakeClient.received(); }
     static std::string ManagerRecord(UINT message)
     {
         const std::uint32_t record[2] = {message, 0};

@@ -1,12 +1,14 @@
 #include "TestSupport.h"
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <vector>
 
 #include <shellapi.h>
 
+#include "ClientNotice.h"
 #include "ShellFolders.h"
 
 namespace {
@@ -81,4 +83,57 @@ std::wstring UniqueName(const std::wstring& prefix)
 {
     static std::atomic<int> counter{0};
     return prefix + L"_" + std::to_wstring(GetCurrentProcessId()) + L"_" + std::to_wstring(++counter);
+}
+
+HWND WaitForProcessWindow(DWORD processId, const wchar_t* className, const wchar_t* title, int timeoutMs,
+                          bool visibleOnly)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < end) {
+        HWND found = nullptr;
+        while ((found = FindWindowExW(nullptr, found, className, title)) != nullptr) {
+            DWORD owner = 0;
+            GetWindowThreadProcessId(found, &owner);
+            if (owner == processId && (!visibleOnly || IsWindowVisible(found)))
+                return found;
+        }
+        Sleep(20);
+    }
+    return nullptr;
+}
+
+FakeClient::FakeClient(std::wstring dumpPath) : m_dumpPath(std::move(dumpPath))
+{
+    m_process = StartProcess(L"\"" + HelperProgram(L"fake_client.exe") + L"\" \"" + m_dumpPath + L"\"");
+    if (m_process != nullptr)
+        m_window = WaitForProcessWindow(GetProcessId(m_process), L"TolkTestFakeClient", nullptr, 10000);
+}
+
+FakeClient::~FakeClient()
+{
+    if (m_window != nullptr)
+        PostMessageW(m_window, WM_CLOSE, 0, 0);
+    if (m_process != nullptr) {
+        if (WaitForSingleObject(m_process, 5000) != WAIT_OBJECT_0)
+            TerminateProcess(m_process, 1);
+        CloseHandle(m_process);
+    }
+}
+
+std::wstring FakeClient::windowText() const
+{
+    return std::to_wstring(reinterpret_cast<UINT_PTR>(m_window));
+}
+
+std::string FakeClient::received() const
+{
+    return ReadFileBytes(m_dumpPath);
+}
+
+std::string ExpectedNotice()
+{
+    const ClientNoticeRecord record = MakeClientNotice();
+    std::string bytes("\x01\0\0\0\x10\x02\0\0", 8);
+    bytes.append(reinterpret_cast<const char*>(&record), sizeof record);
+    return bytes;
 }

@@ -31,5 +31,33 @@ HANDLE StartProcess(const std::wstring& commandLine, DWORD* processId = nullptr)
 // A unique name for registry keys and files of one test run.
 std::wstring UniqueName(const std::wstring& prefix);
 
+// A top-level window of process `processId` with a class and title (either may be null),
+// visible or not as asked, waited for; null after the time.
+HWND WaitForProcessWindow(DWORD processId, const wchar_t* className, const wchar_t* title, int timeoutMs,
+                          bool visibleOnly = false);
+
+// The platform client's (and game manager's) stand-in fake_client.exe in its own process: it
+// records into a file what reaches its window. Closed with the object.
+class FakeClient {
+public:
+    explicit FakeClient(std::wstring dumpPath);
+    ~FakeClient();
+    FakeClient(const FakeClient&) = delete;
+    FakeClient& operator=(const FakeClient&) = delete;
+    HWND window() const { return m_window; }
+    std::wstring windowText() const;
+    // The records so far: data id (4 bytes), byte count (4 bytes), the bytes; the game manager's
+    // messages as their number and a count of 0.
+    std::string received() const;
+
+private:
+    std::wstring m_dumpPath;
+    HANDLE m_process = nullptr;
+    HWND m_window = nullptr;
+};
+
+// One client notice as the client stand-ins record it: data id 1, 528 bytes, the record.
+std::string ExpectedNotice();
+
 // The folder that the test program's own log (Logger::instance()) writes to.
 std::wstring TestLogFolder();

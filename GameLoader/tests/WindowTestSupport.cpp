@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "ClientNotice.h"
+#include "TestSupport.h"
 
 namespace {
 constexpr wchar_t kRecorderClass[] = L"LoaderTestRecorder";
@@ -84,32 +84,7 @@ bool PumpMessages(int milliseconds, WPARAM* quitCode)
     return quit;
 }
 
-HWND WaitForProcessWindow(DWORD processId, const wchar_t* className, const wchar_t* title, int timeoutMs,
-                          bool visibleOnly)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < end) {
-        HWND found = nullptr;
-        while ((found = FindWindowExW(nullptr, found, className, title)) != nullptr) {
-            DWORD owner = 0;
-            GetWindowThreadProcessId(found, &owner);
-            if (owner == processId && (!visibleOnly || IsWindowVisible(found)))
-                return found;
-        }
-        Sleep(20);
-    }
-    return nullptr;
-}
-
 HWND WaitForWindow(const wchar_t* title, const wchar_t* className, int timeoutMs)
 {
     return WaitForProcessWindow(GetCurrentProcessId(), className, title, timeoutMs, true);
-}
-
-std::string ExpectedNotice()
-{
-    const ClientNoticeRecord record = MakeClientNotice();
-    std::string bytes("\x01\0\0\0\x10\x02\0\0", 8);
-    bytes.append(reinterpret_cast<const char*>(&record), sizeof record);
-    return bytes;
 }

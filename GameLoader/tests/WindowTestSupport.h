@@ -39,9 +39,7 @@ bool PumpMessages(int milliseconds, WPARAM* quitCode = nullptr);
 // The visible top-level window of this process with `title` (and, when given, `className`),
 // waited for.
 HWND WaitForWindow(const wchar_t* title, const wchar_t* className = nullptr, int timeoutMs = 10000);
-// The same for a window of process `processId`, visible or not as asked.
-HWND WaitForProcessWindow(DWORD processId, const wchar_t* className, const wchar_t* title, int timeoutMs,
-                          bool visibleOnly = false);
+
 
 // Runs `act` on another thread; joined by the destructor.
 class Helper {
@@ -54,6 +52,3 @@ public:
 private:
     std::thread m_thread;
 };
-
-// The client notice as the platform client receives it: data id 1, 528 bytes, the record.
-std::string ExpectedNotice();
