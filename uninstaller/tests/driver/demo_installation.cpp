@@ -125,6 +125,14 @@ DemoInstallation::DemoInstallation(const std::string& root, const InstallationOp
     resourceFiles_.push_back(file);
   }
   resources_ = resourceFolder;
+  if (options.withResources && options.resourcesOutside) {
+    // The default resource folder exists too, but "AppData" names the other one: this one is
+    // just part of the installation.
+    MakeDirs(dir_ + "\\assetbundleres\\old");
+    WriteBytes(dir_ + "\\assetbundleres\\old\\stale.bundle", Filler(512, 7));
+    WriteBytes(dir_ + "\\assetbundleres\\index.dat", Filler(64, 3));
+    fileCount_ += 2;
+  }
   if (!options.resourcesOutside) fileCount_ += static_cast<int>(resourceFiles_.size());
 
   MakeDirs(sibling_);

@@ -13,8 +13,9 @@ struct InstallationOptions {
   int files = 300;    // spread evenly over the folders
   int folders = 30;   // each two levels deep under "data"
   int fileBytes = 1024;
-  // The resources: true, a folder beside the installation recorded as "AppData"; false, the
-  // default folder "assetbundleres" inside it. Without them, nobody is asked about them.
+  // The resources: true, a folder beside the installation recorded as "AppData" (the default
+  // folder "assetbundleres" inside exists too, as ordinary files); false, only the default
+  // folder inside. Without them, nobody is asked about them.
   bool withResources = true;
   bool resourcesOutside = true;
   bool lockedFile = true;

@@ -86,6 +86,10 @@ COLORREF ScreenPixel(HWND window, int x, int y) {
 bool Orange(COLORREF c) { return GetRValue(c) > 200 && GetGValue(c) > 90 && GetBValue(c) < 110; }
 int Brightness(COLORREF c) { return (GetRValue(c) + GetGValue(c) + GetBValue(c)) / 3; }
 
+// A window that doesn't answer within this counts as not answering; a report that held the
+// window's thread would hold it for seconds.
+constexpr UINT kProbeTimeoutMs = 1000;
+
 // The bar of the progress page lies at 82,229, 828 × 13: its track is lighter than the page,
 // its drawn part orange.
 constexpr int kBarLeft = 82, kBarWidth = 828, kBarRow = 235;
@@ -269,7 +273,7 @@ ResponsivenessProbe::ResponsivenessProbe(HWND window) : window_(window) {
       const auto start = Clock::now();
       DWORD_PTR result = 0;
       const bool answered =
-          SendMessageTimeoutW(window_, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &result) != 0;
+          SendMessageTimeoutW(window_, WM_NULL, 0, 0, SMTO_NORMAL, kProbeTimeoutMs, &result) != 0;
       const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
       if (!IsWindow(window_)) break;  // gone: the program is ending
       ++probes_;

@@ -66,7 +66,7 @@ void ClickAtScreen(POINT screen);
 // Alt+F4 from the keyboard, to the window brought to the front first.
 void PressAltF4(HWND window);
 
-// Sends the window WM_NULL every 50 ms with a time-out and keeps the longest wait.
+// Sends the window WM_NULL every 50 ms with a time-out of a second and keeps the longest wait.
 class ResponsivenessProbe {
  public:
   explicit ResponsivenessProbe(HWND window);
