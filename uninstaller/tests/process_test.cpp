@@ -51,9 +51,12 @@ class UninstallerProcess : public ::testing::Test {
     program_ = UninstallerProgram();
     ASSERT_FALSE(program_.empty()) << "TOLK_UNINSTALLER_EXE names the program under test";
   }
-  std::unique_ptr<DemoInstallation> Install(InstallationOptions options, LoopbackServer& recorder) {
+  // In the test's folder, or in a sub-folder of it when a test needs several.
+  std::unique_ptr<DemoInstallation> Install(InstallationOptions options, LoopbackServer& recorder,
+                                            const std::string& sub = std::string()) {
     options.recorderUrl = recorder.Url();
-    auto inst = std::make_unique<DemoInstallation>(root_.path(), options);
+    MakeDirs(root_.path() + sub);
+    auto inst = std::make_unique<DemoInstallation>(root_.path() + sub, options);
     EXPECT_TRUE(inst->AddUninstaller(program_));
     return inst;
   }
@@ -238,45 +241,34 @@ TEST_F(UninstallerProcess, ARunningLauncherIsRefused) {
   EXPECT_EQ(inst->FilesLeft(), files);
 }
 
+// A protected resource folder: the guard's box, then the user leaves, after answering it or from
+// behind it (it has no owner, so the wizard stays usable). Nothing was started either way.
 TEST_F(UninstallerProcess, AProtectedResourceFolderIsRefusedWithABox) {
-  LoopbackServer recorder;
-  InstallationOptions options;
   char windows[MAX_PATH] = {};
   GetWindowsDirectoryA(windows, MAX_PATH);
-  options.resourcesOverride = windows;
-  auto inst = Install(options, recorder);
-  const size_t files = inst->FilesLeft();
-  WizardProcess wizard;
-  ASSERT_NE(Open(wizard, *inst), nullptr);
-  wizard.Click(drive::kUninstallButton);
-  const HWND box = wizard.WaitForBox(kCaptionRemoval, 30000);
-  ASSERT_NE(box, nullptr);
-  EXPECT_EQ(drive::BoxText(box).rfind(L"目录“", 0), 0u);
-  ASSERT_TRUE(drive::AnswerBox(box, IDOK));
-  EXPECT_TRUE(wizard.WaitForPage(Page::Reasons, 5000)) << drive::PageName(wizard.CurrentPage());
-  wizard.Click(drive::kCancelButton);
-  ExpectEndsWithZero(wizard);
-  EXPECT_EQ(inst->FilesLeft(), files);
-  EXPECT_TRUE(inst->ShortcutsPresent());
-  EXPECT_TRUE(recorder.requests().empty());
-}
-
-// The refusal's box has no owner: the wizard behind it can still be closed, and nothing was started.
-TEST_F(UninstallerProcess, CancelBehindTheRefusalBoxEndsAtOnce) {
-  LoopbackServer recorder;
-  InstallationOptions options;
-  char windows[MAX_PATH] = {};
-  GetWindowsDirectoryA(windows, MAX_PATH);
-  options.resourcesOverride = windows;
-  auto inst = Install(options, recorder);
-  const size_t files = inst->FilesLeft();
-  WizardProcess wizard;
-  ASSERT_NE(Open(wizard, *inst), nullptr);
-  wizard.Click(drive::kUninstallButton);
-  ASSERT_NE(wizard.WaitForBox(kCaptionRemoval, 30000), nullptr);
-  wizard.Click(drive::kCancelButton);
-  ExpectEndsWithZero(wizard);
-  EXPECT_EQ(inst->FilesLeft(), files);
+  for (const bool answerFirst : {true, false}) {
+    SCOPED_TRACE(answerFirst ? "answered, then cancelled" : "cancelled behind the box");
+    LoopbackServer recorder;
+    InstallationOptions options;
+    options.resourcesOverride = windows;
+    auto inst = Install(options, recorder, answerFirst ? "\\answered" : "\\behind");
+    const size_t files = inst->FilesLeft();
+    WizardProcess wizard;
+    ASSERT_NE(Open(wizard, *inst), nullptr);
+    wizard.Click(drive::kUninstallButton);
+    const HWND box = wizard.WaitForBox(kCaptionRemoval, 30000);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(drive::BoxText(box).rfind(L"目录“", 0), 0u);
+    if (answerFirst) {
+      ASSERT_TRUE(drive::AnswerBox(box, IDOK));
+      EXPECT_TRUE(wizard.WaitForPage(Page::Reasons, 5000)) << drive::PageName(wizard.CurrentPage());
+    }
+    wizard.Click(drive::kCancelButton);
+    ExpectEndsWithZero(wizard);
+    EXPECT_EQ(inst->FilesLeft(), files);
+    EXPECT_TRUE(inst->ShortcutsPresent());
+    EXPECT_TRUE(recorder.requests().empty());
+  }
 }
 
 // The system's close (Alt+F4, the taskbar) while the worker is deep in a removal: the window and
