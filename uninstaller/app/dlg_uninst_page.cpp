@@ -115,7 +115,9 @@ void CDlgUninstPage::StartUninstallFromWizard() {
   if (m_uninstallStarted || m_starting) return;
   m_starting = true;
   ::SetTimer(m_hWnd, kRemovalTimer, kRemovalTimerMs, nullptr);
-  m_uninstallStarted = uninst::StartUninstall(m_installDir, m_reasonChecked, m_mailbox,
+  std::array<std::wstring, 8> texts;
+  for (size_t i = 0; i < texts.size(); ++i) texts[i] = m_reasonText[i];
+  m_uninstallStarted = uninst::StartUninstall(m_installDir, m_reasonChecked, texts, m_mailbox,
                                               uninst::TheInstallConfig(), m_reports);
   m_starting = false;
   // Refused, and the user was told why: nothing was touched.

@@ -10,6 +10,7 @@
 namespace uninst {
 
 bool StartUninstall(const std::wstring& installDir, const ReasonSelection& reasons,
+                    const std::array<std::wstring, 8>& reasonTexts,
                     std::shared_ptr<RemovalObserver> observer, InstallConfig& config,
                     ReportCourier& reports) {
   const std::string registerKey = config.RegisterKey();
@@ -30,7 +31,7 @@ bool StartUninstall(const std::wstring& installDir, const ReasonSelection& reaso
   report.subChannelId = config.SubChannelId();
   report.adId = config.AdId();
   report.reasons = reasons;
-  report.reasonTexts = ReasonTexts();
+  report.reasonTexts = reasonTexts;
   report.registerKey = registerKey;
   report.pcdnRootUrl = config.PcdnRootUrl();
   reports.Start(std::move(report));

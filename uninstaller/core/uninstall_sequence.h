@@ -16,6 +16,7 @@ class InstallConfig;
 // Returns false, having told the observer why, when the directories must not be emptied; then
 // nothing is touched or sent. The worker shares the observer, so it may outlive its window.
 bool StartUninstall(const std::wstring& installDir, const ReasonSelection& reasons,
+                    const std::array<std::wstring, 8>& reasonTexts,
                     std::shared_ptr<RemovalObserver> observer, InstallConfig& config,
                     ReportCourier& reports);
 

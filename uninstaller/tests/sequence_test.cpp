@@ -90,7 +90,8 @@ TEST_F(InstalledClient, StartUninstallReportsRemovesAndCleansUp) {
   auto observer = std::make_shared<RecordingObserver>(false);
   const uninst::ReasonSelection reasons{false, true};
   uninst::ReportCourier reports;
-  ASSERT_TRUE(uninst::StartUninstall(uninst::FromAnsi(d_), reasons, observer, config_, reports));
+  ASSERT_TRUE(uninst::StartUninstall(uninst::FromAnsi(d_), reasons, uninst::ReasonTexts(), observer,
+                                     config_, reports));
   // The shortcuts and the entry go on this thread, before the call returns.
   EXPECT_FALSE(ShortcutsPresent());
   EXPECT_FALSE(UninstallEntryExists(name_));
@@ -115,7 +116,8 @@ TEST_F(InstalledClient, AProtectedDirectoryStopsEverything) {
   auto observer = std::make_shared<RecordingObserver>(false);
   uninst::ReportCourier reports;
   EXPECT_FALSE(
-      uninst::StartUninstall(L"C:\\", uninst::ReasonSelection{}, observer, config_, reports));
+      uninst::StartUninstall(L"C:\\", uninst::ReasonSelection{}, uninst::ReasonTexts(),
+                             observer, config_, reports));
   EXPECT_EQ(observer->Count("notice"), 1u);
   EXPECT_EQ(observer->Count("progress-page"), 0u);
   EXPECT_FALSE(reports.Started());
