@@ -6,15 +6,6 @@
 #include "RegistryText.h"
 #include "TextConvert.h"
 
-#ifndef TOLK_PAGE_HOST
-#error "TOLK_PAGE_HOST must name the web host of the game page"
-#endif
-
-std::wstring PageBaseAddress()
-{
-    return AnsiToWide("https://" TOLK_PAGE_HOST "/client/index/tolk");
-}
-
 std::wstring GetBagFileParam(const std::wstring& gameId)
 {
     std::wstring value;

@@ -4,7 +4,8 @@
 
 #include "LaunchParams.h"
 
-// "https://<page host>/client/index/tolk"; the host is chosen when the loader is built.
+// "https://<page host>/client/index/tolk"; the host is chosen when each program is built
+// (gameloader_page_host in the build files).
 std::wstring PageBaseAddress();
 
 // The file parameter of the game page: the value "FileParam" of the game's per-user uninstall

@@ -153,8 +153,8 @@ TEST_F(LoaderProgram, StartsHiddenAndASecondStartOnlyRaisesIt)
 
 TEST_F(LoaderProgram, APageThatNeverCompletesEndsInTheNetworkBoxAfterAMinute)
 {
-    // The built-in page host cannot be reached here: the browser reports no "not found" and no
-    // page completes, so only the wait for the page can end the loader.
+    // The test build's page host is a loopback port where nothing listens: the browser reports no
+    // "not found" and no page completes, so only the wait for the page can end the loader.
     HANDLE loader = Start(L"--winid=" + ClientText() + L" --source=LD --token=T");
     ASSERT_NE(loader, nullptr);
     HWND box = WaitForProcessWindow(GetProcessId(loader), L"#32770", L"提示", 120000, true);
