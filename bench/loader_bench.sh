@@ -6,8 +6,6 @@
 # build stands in for the shipped 32-bit one.
 #   RUNS  runs of each (default 20)
 set -euo pipefail
-# The same file as Wine's Z: drive names it (winepath itself needs the 32-bit loader).
-winpath() { local p; p=$(realpath -m "$1"); printf 'Z:%s' "${p//\//\\}"; }
 cd "$(dirname "$0")/.."
 ./build.sh >/dev/null
 . tools/wine-session.sh
@@ -35,7 +33,7 @@ args=(--source=LD --tokenLogin=1 --token=bench --ldext=x)
 # Milliseconds from starting `command...` until the launcher stand-in has written its record.
 time_to_launcher() {
   local record=$game/record-$RANDOM$RANDOM.txt t0 t1
-  KORVANE_STANDIN_RECORD=$(winpath "$record")
+  KORVANE_STANDIN_RECORD=$(wine_path "$record")
   rm -f "$record"
   t0=$(date +%s%N)
   "$@" >/dev/null 2>&1 || true

@@ -7,9 +7,8 @@
 # Called by run.sh inside its Wine session (WINEPREFIX, DISPLAY, HOME, BUILD_DIR, TOLK_ROOT,
 # TOLK_I386 exported; wine64 on PATH).
 set -euo pipefail
-# The same file as Wine's Z: drive names it (winepath itself needs the 32-bit loader).
-winpath() { local p; p=$(realpath -m "$1"); printf 'Z:%s' "${p//\//\\}"; }
 cd "${TOLK_ROOT:?run me from run.sh}"
+. tools/wine-session.sh   # wine_path
 
 win64=$BUILD_DIR/win64
 client=$win64/GameLoader/tests/client_standin.exe
@@ -46,8 +45,8 @@ args=()
 for a in "${options[@]}" --next '{type:1}'; do args+=("$(printf '%s' "$a" | iconv -f UTF-8 -t GBK)"); done
 record=$demo/tolk2/received.txt
 set +e
-(cd "$demo" && CLIENT_STANDIN_BETWEEN=$(winpath "$record") LANG=zh_CN.GBK LC_ALL=zh_CN.GBK \
-   "${run[@]}" "$(winpath "$client")" "$(winpath "$demo/tolk_main.exe")" "${args[@]}" 2>/dev/null) |
+(cd "$demo" && CLIENT_STANDIN_BETWEEN=$(wine_path "$record") LANG=zh_CN.GBK LC_ALL=zh_CN.GBK \
+   "${run[@]}" "$(wine_path "$client")" "$(wine_path "$demo/tolk_main.exe")" "${args[@]}" 2>/dev/null) |
   tr -d '\r' | sed 's/^/   /'
 code=${PIPESTATUS[0]}
 set -e

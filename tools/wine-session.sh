@@ -73,6 +73,9 @@ wine_probe_i386() {
   export TOLK_I386 TOLK_I386_REASON
 }
 
+# The same file as Wine's Z: drive names it (winepath itself needs the 32-bit loader).
+wine_path() { local p; p=$(realpath -m "$1"); printf 'Z:%s' "${p//\//\\}"; }
+
 # The skins name "微软雅黑" and "宋体", which Wine lacks: map them (and their English names) to
 # the CJK font that the set-up installs from Debian.
 wine_prefix_settings() {
