@@ -70,19 +70,16 @@ void CDlgUninstPage::InitWindow() {
 }
 
 void CDlgUninstPage::Notify(TNotifyUI& msg) {
-  const CDuiString name = msg.pSender ? msg.pSender->GetName() : CDuiString();
-  const auto bound = m_scriptBindings.find(name);
-  const bool isBound = bound != m_scriptBindings.end() && m_scriptCallback;
-  if (msg.sType == DUI_MSGTYPE_CLICK) {
-    if (isBound) m_scriptCallback(bound->second - 1);
-    OnClick(msg);
-    return;
+  switch (RunScriptBinding(m_scriptBindings, m_scriptCallback, msg)) {
+    case ScriptNotice::Click:
+      OnClick(msg);
+      return;
+    case ScriptNotice::TextChanged:
+      return;
+    case ScriptNotice::Other:
+      WindowImplBase::Notify(msg);
+      return;
   }
-  if (msg.sType == DUI_MSGTYPE_TEXTCHANGED) {
-    if (isBound) m_scriptCallback(bound->second - 1);
-    return;
-  }
-  WindowImplBase::Notify(msg);
 }
 
 void CDlgUninstPage::OnClick(TNotifyUI& msg) {
@@ -101,6 +98,11 @@ void CDlgUninstPage::OnClick(TNotifyUI& msg) {
     const size_t index = static_cast<size_t>(name[3] - L'1');
     m_reasonChecked[index] = !m_reasonChecked[index];
   }
+}
+
+void CDlgUninstPage::ToggleReason(int32_t index) {
+  if (index < 0 || index >= static_cast<int32_t>(m_reasonChecked.size())) return;
+  m_reasonChecked[static_cast<size_t>(index)] = !m_reasonChecked[static_cast<size_t>(index)];
 }
 
 void CDlgUninstPage::ShowCurrentFile(const std::string& ansiPath) {

@@ -9,6 +9,7 @@
 
 #include "WindowKit/WindowKit.h"
 #include "report_courier.h"
+#include "script_bindings.h"
 
 namespace uninst {
 class RemovalMailbox;
@@ -31,10 +32,12 @@ class CDlgUninstPage : public WindowKit::WindowImplBase {
   void ShowCurrentFile(const std::string& ansiPath);
 
   // Script hosts bind controls to callbacks; the callback receives the bound number minus 1.
-  std::map<WindowKit::CDuiString, int32_t> m_scriptBindings;
-  std::function<void(int32_t)> m_scriptCallback;
+  ScriptBindings m_scriptBindings;
+  ScriptCallback m_scriptCallback;
 
   const std::array<bool, 8>& ReasonChecked() const { return m_reasonChecked; }
+  // Inverts the flag of reason index (0 to 7) for a script; other indices are ignored.
+  void ToggleReason(int32_t index);
   bool UninstallStarted() const { return m_uninstallStarted; }
 
  protected:

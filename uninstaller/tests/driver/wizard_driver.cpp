@@ -148,10 +148,10 @@ bool WizardProcess::Start(const std::wstring& program, const std::wstring& worki
   return true;
 }
 
-HWND WizardProcess::WaitForWindow(DWORD milliseconds) {
+HWND WizardProcess::WaitForWindow(DWORD milliseconds, const wchar_t* className) {
   const auto until = Clock::now() + std::chrono::milliseconds(milliseconds);
   while (Clock::now() < until) {
-    window_ = FindWindowOf(id_, L"CDlgUninstPage", nullptr);
+    window_ = FindWindowOf(id_, className, nullptr);
     if (window_) {
       Sleep(300);  // its first paint
       return window_;
@@ -164,7 +164,7 @@ HWND WizardProcess::WaitForWindow(DWORD milliseconds) {
 HWND WizardProcess::WaitForBox(const std::wstring& caption, DWORD milliseconds) {
   const auto until = Clock::now() + std::chrono::milliseconds(milliseconds);
   while (Clock::now() < until) {
-    if (HWND box = FindWindowOf(id_, L"#32770", caption.c_str())) {
+    if (HWND box = FindWindowOf(id_, L"#32770", caption.empty() ? nullptr : caption.c_str())) {
       Sleep(200);
       return box;
     }

@@ -34,10 +34,12 @@ class WizardProcess {
              const std::wstring& diagnostics = std::wstring());
   DWORD id() const { return id_; }
   HANDLE handle() const { return process_; }
-  // The wizard's window once it is visible; nullptr when it doesn't come in time.
-  HWND WaitForWindow(DWORD milliseconds);
+  // The wizard's window (or another of the process's window classes) once it is visible; nullptr
+  // when it doesn't come in time.
+  HWND WaitForWindow(DWORD milliseconds, const wchar_t* className = L"CDlgUninstPage");
   HWND window() const { return window_; }
-  // A message box of this process with this caption; nullptr when none comes in time.
+  // A message box or dialog of this process with this caption (any caption when it is empty);
+  // nullptr when none comes in time.
   HWND WaitForBox(const std::wstring& caption, DWORD milliseconds);
   // Ends with the exit code, or false when the process still runs after the limit.
   bool WaitForExit(DWORD milliseconds, DWORD& exitCode);

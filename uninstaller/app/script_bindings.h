@@ -1,0 +1,18 @@
+#pragma once
+// Controls that an installer script binds to its own functions, shared by the two windows.
+#include <cstdint>
+#include <functional>
+#include <map>
+
+#include "WindowKit/WindowKit.h"
+
+using ScriptBindings = std::map<WindowKit::CDuiString, int32_t>;
+// Runs the script function of the number it is given, on the window's thread, to its end.
+using ScriptCallback = std::function<void(int32_t)>;
+
+enum class ScriptNotice { Click, TextChanged, Other };
+
+// A click or a text change of a bound control first runs the script function bound to it (its
+// number minus 1, as the host counts them); says which kind of notification it was.
+ScriptNotice RunScriptBinding(const ScriptBindings& bindings, const ScriptCallback& callback,
+                              const WindowKit::TNotifyUI& msg);

@@ -1,0 +1,122 @@
+; An installer that drives the install-style window through the plugin, as a real installer
+; script would. What its bound functions receive goes to report.txt beside the installer.
+;   makensis -DTARGET=<x86-unicode|amd64-unicode> -DPLUGIN_DIR=<dir> -DOUT_FILE=<exe> [-DREINSTALL] [-DUNINSTALL_WIZARD]
+Unicode true
+Target ${TARGET}
+!addplugindir /${TARGET} "${PLUGIN_DIR}"
+OutFile "${OUT_FILE}"
+Name "Tolk"
+RequestExecutionLevel user
+SilentInstall silent
+
+Var report
+
+Function Note
+  ; The text to note is on the stack.
+  Exch $0
+  FileOpen $report "$EXEDIR\report.txt" a
+  FileSeek $report 0 END
+  FileWrite $report "$0$\r$\n"
+  FileClose $report
+  Pop $0
+FunctionEnd
+
+!macro NOTE text
+  Push "${text}"
+  Call Note
+!macroend
+
+!ifdef UNINSTALL_WIZARD
+Function OnReason
+  !insertmacro NOTE "reason"
+FunctionEnd
+
+Function OnCancel
+  uninstaller_plugin::UnFindControl "btnUninst"
+  Pop $1
+  uninstaller_plugin::UnFindControl "run_btn"
+  Pop $2
+  !insertmacro NOTE "cancel btnUninst=$1 run_btn=$2"
+FunctionEnd
+!else
+Function OnInstall
+  uninstaller_plugin::GetPermitValue
+  Pop $1
+  uninstaller_plugin::GetDirValue
+  Pop $2
+  !insertmacro NOTE "install permit=$1 dir=$2"
+  uninstaller_plugin::ShowProgressPage
+  uninstaller_plugin::SetSliderRange "installing_progress" 0 100
+  uninstaller_plugin::SetSliderValue "installing_progress" 60
+  uninstaller_plugin::GetCheckboxStatus "permit_chk_custom"
+  Pop $3
+  uninstaller_plugin::ShowFinishPage
+  !insertmacro NOTE "finish custom=$3"
+FunctionEnd
+
+Function OnBrowse
+  uninstaller_plugin::SelectInstallDir "TolkGame"
+  Pop $1
+  !insertmacro NOTE "browse=$1"
+FunctionEnd
+
+Function OnRun
+  !insertmacro NOTE "run"
+FunctionEnd
+
+Function OnRemoveOld
+  uninstaller_plugin::TryDeleteDirs "$EXEDIR\old"
+  !insertmacro NOTE "remove old"
+  uninstaller_plugin::ShowInstallPage
+FunctionEnd
+
+!endif
+
+!macro BIND plugin_function control script_function
+  GetFunctionAddress $0 ${script_function}
+  uninstaller_plugin::${plugin_function} "${control}" $0
+!macroend
+
+Function .onInit
+!ifdef UNINSTALL_WIZARD
+  uninstaller_plugin::InitUninstPage
+  !insertmacro BIND UnOnControlBindNSISScript "ckb1" OnReason
+  !insertmacro BIND UnOnControlBindNSISScript "btnCancel" OnCancel
+  uninstaller_plugin::UninstReasonSel 2
+  uninstaller_plugin::UninstReasonSel 8
+  !insertmacro NOTE "shown"
+  uninstaller_plugin::UninstShowPage
+!else
+  uninstaller_plugin::InitDUISetup
+  Pop $1
+  uninstaller_plugin::add 2 40
+  Pop $2
+  uninstaller_plugin::FindControl "run_btn"
+  Pop $3
+  uninstaller_plugin::FindControl "no_such_btn"
+  Pop $4
+  uninstaller_plugin::GetDialogSize $1
+  Pop $5
+  Pop $6
+  !insertmacro NOTE "window=$1 add=$2 run_btn=$3 no_such_btn=$4 size=$5x$6"
+  !insertmacro BIND OnControlBindNSISScript "install_btn_default" OnInstall
+  !insertmacro BIND OnControlBindNSISScript "dir_btn_custom" OnBrowse
+  !insertmacro BIND OnControlBindNSISScript "run_btn" OnRun
+  !insertmacro BIND OnControlBindNSISScript "uninstall_btn" OnRemoveOld
+!ifdef REINSTALL
+  uninstaller_plugin::SwitchToReinstall
+!else
+  uninstaller_plugin::ShowInstallPage
+!endif
+  uninstaller_plugin::SetDirValue "C:\TolkGame"
+  uninstaller_plugin::SetRequireSpaceValue 5000
+  uninstaller_plugin::SetFreeSpaceValue 20480
+  !insertmacro NOTE "shown"
+  uninstaller_plugin::ShowPage
+!endif
+  !insertmacro NOTE "loop ended"
+  Quit
+FunctionEnd
+
+Section
+SectionEnd

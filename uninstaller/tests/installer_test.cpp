@@ -1,0 +1,208 @@
+// Real installers, made at test time by the script host's compiler from our script with the
+// plugin of this architecture, run in processes of their own and driven with real input. Their
+// bound script functions write what the plugin gave them to report.txt beside the installer.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <chrono>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "install_layout.h"
+#include "test_support.h"
+#include "text_util.h"
+#include "window_screenshot.h"
+#include "wizard_driver.h"
+
+using namespace testing_support;
+namespace install = drive::install;
+using drive::WizardProcess;
+
+namespace {
+
+std::wstring InstallersDir() {
+  wchar_t path[MAX_PATH] = {};
+  const DWORD n = GetEnvironmentVariableW(L"TOLK_INSTALLERS_DIR", path, MAX_PATH);
+  return n > 0 && n < MAX_PATH ? std::wstring(path, n) : std::wstring();
+}
+
+template <typename Condition>
+bool Eventually(Condition condition, int milliseconds) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+BOOL CALLBACK DescribeControl(HWND child, LPARAM param) {
+  wchar_t name[64] = {}, text[128] = {};
+  GetClassNameW(child, name, 64);
+  GetWindowTextW(child, text, 128);
+  *reinterpret_cast<std::ostringstream*>(param) << uninst::ToUtf8(name) << " #"
+                                                 << GetDlgCtrlID(child) << " \""
+                                                 << uninst::ToUtf8(text) << "\"\n";
+  return TRUE;
+}
+
+// Class, id and text of each control of a dialog, for a failure message.
+std::string DescribeDialog(HWND dialog) {
+  std::ostringstream out;
+  EnumChildWindows(dialog, DescribeControl, reinterpret_cast<LPARAM>(&out));
+  return out.str();
+}
+
+class RealInstaller : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    installers_ = InstallersDir();
+    ASSERT_FALSE(installers_.empty()) << "TOLK_INSTALLERS_DIR names the installers under test";
+  }
+  // Copies the installer into the test's folder and starts it there; its window of that class.
+  HWND Start(const wchar_t* installer, const wchar_t* windowClass) {
+    const std::wstring copy = dir_.wide() + L"\\" + installer;
+    if (!CopyFileW((installers_ + L"\\" + installer).c_str(), copy.c_str(), FALSE)) return nullptr;
+    if (!process_.Start(copy, dir_.wide())) return nullptr;
+    return process_.WaitForWindow(60000, windowClass);
+  }
+  std::vector<std::string> Notes() const {
+    std::vector<std::string> lines;
+    std::istringstream in(ReadBytes(dir_.path() + "\\report.txt"));
+    for (std::string line; std::getline(in, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      lines.push_back(line);
+    }
+    return lines;
+  }
+  // The first note that starts with prefix, once it has been written; empty when none comes.
+  std::string WaitForNote(const std::string& prefix, int milliseconds = 30000) {
+    std::string found;
+    Eventually(
+        [&] {
+          for (const std::string& line : Notes()) {
+            if (line.rfind(prefix, 0) == 0) found = line;
+          }
+          return !found.empty();
+        },
+        milliseconds);
+    return found;
+  }
+  void Click(POINT client) {
+    process_.Click(client);
+    Sleep(150);
+  }
+  void Screenshot(HWND window, const wchar_t* name) {
+    EXPECT_TRUE(tolk_test::SaveWindowScreenshot(window, name)) << uninst::ToUtf8(name);
+  }
+  void ExpectEndsWithZero() {
+    DWORD code = 99;
+    ASSERT_TRUE(process_.WaitForExit(30000, code));
+    EXPECT_EQ(code, 0u);
+  }
+  void TearDown() override { process_.Kill(); }
+
+  std::wstring installers_;
+  TempDir dir_{"installer"};
+  WizardProcess process_;
+};
+
+TEST_F(RealInstaller, InstallsThroughTheWindowWithRealInput) {
+  const HWND window = Start(L"install.exe", L"CDlgMain");
+  ASSERT_NE(window, nullptr);
+  ASSERT_EQ(WaitForNote("shown"), "shown");
+  EXPECT_EQ(Notes().front(), "window=" + std::to_string(reinterpret_cast<intptr_t>(window)) +
+                                 " add=42 run_btn=0 no_such_btn=-1 size=960x750");
+  Screenshot(window, L"installer_1_default");
+
+  Click(install::kConsentDefault);
+  Click(install::kCustomDefault);
+  Screenshot(window, L"installer_2_custom");
+
+  // The browse button exists only in the custom view: its script function proves the switch.
+  Click(install::kBrowse);
+  HWND dialog = process_.WaitForBox(L"", 30000);
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(drive::AnswerBox(dialog, IDCANCEL)) << DescribeDialog(dialog);
+  EXPECT_EQ(WaitForNote("browse="), "browse=");
+
+  Click(install::kBrowse);
+  dialog = process_.WaitForBox(L"", 30000);
+  ASSERT_NE(dialog, nullptr);
+  const std::string controls = DescribeDialog(dialog);
+  ASSERT_TRUE(drive::AnswerBox(dialog, IDOK)) << controls;
+  const std::string chosen = WaitForNote("browse=C");
+  ASSERT_FALSE(chosen.empty()) << controls;
+  const std::string dir = chosen.substr(7);
+  EXPECT_NE(dir.find("TolkGame"), std::string::npos) << dir;
+
+  Click(install::kInstallCustom);
+  EXPECT_EQ(WaitForNote("install"), "install permit=1 dir=" + dir);
+  EXPECT_EQ(WaitForNote("finish"), "finish custom=1");
+  Screenshot(window, L"installer_3_finish");
+  Click(install::kRun);
+  EXPECT_EQ(WaitForNote("run"), "run");
+
+  Click(install::kClose);
+  ExpectEndsWithZero();
+  EXPECT_EQ(WaitForNote("loop ended", 0), "");
+}
+
+// The older installation lies in the folder "game" beside the installer; its settings in "old".
+TEST_F(RealInstaller, RemovesTheOlderInstallationKeepingTheResourcesOrNot) {
+  for (bool keep : {true, false}) {
+    SCOPED_TRACE(keep ? "keep" : "delete");
+    TempDir here("reinstall");
+    TempRegistryKey key("reinstall");
+    const std::string game = here.path() + "\\game";
+    MakeDirs(here.path() + "\\old");
+    MakeDirs(game + "\\bin");
+    MakeDirs(game + "\\assetbundleres\\maps");
+    WriteBytes(here.path() + "\\old\\installer.ini",
+               "[Settings]\nINSTDIR=" + game + "\nREGISTER_KEY=" + key.path() + "\n");
+    WriteBytes(game + "\\Korvane.exe", "launcher");
+    WriteBytes(game + "\\bin\\engine.dll", "engine");
+    WriteBytes(game + "\\assetbundleres\\maps\\pack1.res", "pack");
+
+    const std::wstring copy = here.wide() + L"\\reinstall.exe";
+    ASSERT_TRUE(CopyFileW((installers_ + L"\\reinstall.exe").c_str(), copy.c_str(), FALSE));
+    WizardProcess installer;
+    ASSERT_TRUE(installer.Start(copy, here.wide()));
+    const HWND window = installer.WaitForWindow(60000, L"CDlgMain");
+    ASSERT_NE(window, nullptr);
+    if (keep) Screenshot(window, L"installer_4_reinstall");
+    if (!keep) installer.Click(install::kReuseResources);
+    installer.Click(install::kRemoveOld);
+    EXPECT_TRUE(Eventually([&] { return !PathExists(game + "\\Korvane.exe"); }, 30000));
+    if (keep) {
+      EXPECT_TRUE(Eventually([&] { return !PathExists(game + "\\bin"); }, 30000));
+      EXPECT_EQ(TreeOf(game), (std::vector<std::string>{"assetbundleres\\", "assetbundleres\\maps\\",
+                                                        "assetbundleres\\maps\\pack1.res"}));
+    } else {
+      EXPECT_TRUE(Eventually([&] { return !PathExists(game); }, 30000));
+    }
+    EXPECT_TRUE(PathExists(here.path() + "\\old\\installer.ini"));
+    // The script goes on to the install view; the close button ends the installer.
+    installer.Click(install::kClose);
+    DWORD code = 99;
+    ASSERT_TRUE(installer.WaitForExit(30000, code));
+    EXPECT_EQ(code, 0u);
+    installer.Kill();
+  }
+}
+
+TEST_F(RealInstaller, DrivesTheUninstallWizardThroughTheScriptsFunctions) {
+  const HWND window = Start(L"uninstall.exe", L"CDlgUninstPage");
+  ASSERT_NE(window, nullptr);
+  ASSERT_EQ(WaitForNote("shown"), "shown");
+  Click(drive::CheckBoxCentre(1));
+  EXPECT_EQ(WaitForNote("reason"), "reason");
+  Screenshot(window, L"installer_5_uninstall_wizard");
+  Click(drive::kCancelButton);
+  EXPECT_EQ(WaitForNote("cancel"), "cancel btnUninst=0 run_btn=-1");
+  ExpectEndsWithZero();
+}
+
+}  // namespace
