@@ -54,16 +54,7 @@ void CDlgMain::InitWindow() {
 }
 
 void CDlgMain::Notify(TNotifyUI& msg) {
-  switch (RunScriptBinding(m_scriptBindings, m_scriptCallback, msg)) {
-    case ScriptNotice::Click:
-      OnClick(msg);
-      return;
-    case ScriptNotice::TextChanged:
-      return;
-    case ScriptNotice::Other:
-      WindowImplBase::Notify(msg);
-      return;
-  }
+  NotifyWithScript(*this, m_scriptBindings, m_scriptCallback, msg);
 }
 
 void CDlgMain::OnClick(TNotifyUI& msg) {

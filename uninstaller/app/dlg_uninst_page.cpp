@@ -70,16 +70,7 @@ void CDlgUninstPage::InitWindow() {
 }
 
 void CDlgUninstPage::Notify(TNotifyUI& msg) {
-  switch (RunScriptBinding(m_scriptBindings, m_scriptCallback, msg)) {
-    case ScriptNotice::Click:
-      OnClick(msg);
-      return;
-    case ScriptNotice::TextChanged:
-      return;
-    case ScriptNotice::Other:
-      WindowImplBase::Notify(msg);
-      return;
-  }
+  NotifyWithScript(*this, m_scriptBindings, m_scriptCallback, msg);
 }
 
 void CDlgUninstPage::OnClick(TNotifyUI& msg) {

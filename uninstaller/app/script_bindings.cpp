@@ -2,13 +2,16 @@
 
 using namespace WindowKit;
 
-ScriptNotice RunScriptBinding(const ScriptBindings& bindings, const ScriptCallback& callback,
-                              const TNotifyUI& msg) {
-  ScriptNotice kind = ScriptNotice::Other;
-  if (msg.sType == DUI_MSGTYPE_CLICK) kind = ScriptNotice::Click;
-  if (msg.sType == DUI_MSGTYPE_TEXTCHANGED) kind = ScriptNotice::TextChanged;
-  if (kind == ScriptNotice::Other || !msg.pSender || !callback) return kind;
-  const auto bound = bindings.find(msg.pSender->GetName());
-  if (bound != bindings.end()) callback(bound->second - 1);
-  return kind;
+void NotifyWithScript(WindowImplBase& window, const ScriptBindings& bindings,
+                      const ScriptCallback& callback, TNotifyUI& msg) {
+  const bool click = msg.sType == DUI_MSGTYPE_CLICK;
+  if (!click && msg.sType != DUI_MSGTYPE_TEXTCHANGED) {
+    window.WindowImplBase::Notify(msg);
+    return;
+  }
+  if (msg.pSender && callback) {
+    const auto bound = bindings.find(msg.pSender->GetName());
+    if (bound != bindings.end()) callback(bound->second - 1);
+  }
+  if (click) window.OnClick(msg);
 }

@@ -22,22 +22,6 @@ using drive::WizardProcess;
 
 namespace {
 
-std::wstring InstallersDir() {
-  wchar_t path[MAX_PATH] = {};
-  const DWORD n = GetEnvironmentVariableW(L"TOLK_INSTALLERS_DIR", path, MAX_PATH);
-  return n > 0 && n < MAX_PATH ? std::wstring(path, n) : std::wstring();
-}
-
-template <typename Condition>
-bool Eventually(Condition condition, int milliseconds) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
-}
-
 BOOL CALLBACK DescribeControl(HWND child, LPARAM param) {
   wchar_t name[64] = {}, text[128] = {};
   GetClassNameW(child, name, 64);
@@ -58,7 +42,7 @@ std::string DescribeDialog(HWND dialog) {
 class RealInstaller : public ::testing::Test {
  protected:
   void SetUp() override {
-    installers_ = InstallersDir();
+    installers_ = drive::EnvironmentPath(L"TOLK_INSTALLERS_DIR");
     ASSERT_FALSE(installers_.empty()) << "TOLK_INSTALLERS_DIR names the installers under test";
   }
   // Copies the installer into the test's folder and starts it there; its window of that class.
@@ -80,14 +64,14 @@ class RealInstaller : public ::testing::Test {
   // The first note that starts with prefix, once it has been written; empty when none comes.
   std::string WaitForNote(const std::string& prefix, int milliseconds = 30000) {
     std::string found;
-    Eventually(
+    drive::Eventually(
         [&] {
           for (const std::string& line : Notes()) {
             if (line.rfind(prefix, 0) == 0) found = line;
           }
           return !found.empty();
         },
-        milliseconds);
+        std::chrono::milliseconds(milliseconds));
     return found;
   }
   void Click(POINT client) {
@@ -175,17 +159,22 @@ TEST_F(RealInstaller, RemovesTheOlderInstallationKeepingTheResourcesOrNot) {
     if (keep) Screenshot(window, L"installer_4_reinstall");
     if (!keep) installer.Click(install::kReuseResources);
     installer.Click(install::kRemoveOld);
-    EXPECT_TRUE(Eventually([&] { return !PathExists(game + "\\Korvane.exe"); }, 30000));
+    EXPECT_TRUE(drive::Eventually([&] { return !PathExists(game + "\\Korvane.exe"); }, std::chrono::seconds(30)));
     if (keep) {
-      EXPECT_TRUE(Eventually([&] { return !PathExists(game + "\\bin"); }, 30000));
+      EXPECT_TRUE(drive::Eventually([&] { return !PathExists(game + "\\bin"); }, std::chrono::seconds(30)));
       EXPECT_EQ(TreeOf(game), (std::vector<std::string>{"assetbundleres\\", "assetbundleres\\maps\\",
                                                         "assetbundleres\\maps\\pack1.res"}));
     } else {
-      EXPECT_TRUE(Eventually([&] { return !PathExists(game); }, 30000));
+      EXPECT_TRUE(drive::Eventually([&] { return !PathExists(game); }, std::chrono::seconds(30)));
     }
     EXPECT_TRUE(PathExists(here.path() + "\\old\\installer.ini"));
-    // The script goes on to the install view; the close button ends the installer.
-    installer.Click(install::kClose);
+    // The script goes on to the install view; the close button ends the installer, and so does
+    // a close from the system.
+    if (keep) {
+      installer.Click(install::kClose);
+    } else {
+      drive::PressAltF4(window);
+    }
     DWORD code = 99;
     ASSERT_TRUE(installer.WaitForExit(30000, code));
     EXPECT_EQ(code, 0u);

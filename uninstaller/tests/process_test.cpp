@@ -25,30 +25,13 @@ using drive::WizardProcess;
 
 namespace {
 
-std::wstring UninstallerProgram() {
-  wchar_t path[MAX_PATH] = {};
-  const DWORD n = GetEnvironmentVariableW(L"TOLK_UNINSTALLER_EXE", path, MAX_PATH);
-  return n > 0 && n < MAX_PATH ? std::wstring(path, n) : std::wstring();
-}
-
-// Waits for a condition that the program brings about on its own (the batch after its end).
-template <typename Condition>
-bool Eventually(Condition condition, int seconds) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return true;
-}
-
 const std::wstring kCaptionNotice = L"提示";
 const std::wstring kCaptionRemoval = L"卸载提示";
 
 class UninstallerProcess : public ::testing::Test {
  protected:
   void SetUp() override {
-    program_ = UninstallerProgram();
+    program_ = drive::EnvironmentPath(L"TOLK_UNINSTALLER_EXE");
     ASSERT_FALSE(program_.empty()) << "TOLK_UNINSTALLER_EXE names the program under test";
   }
   // In the test's folder, or in a sub-folder of it when a test needs several.
@@ -78,7 +61,7 @@ class UninstallerProcess : public ::testing::Test {
   void FinishAndExpectSelfRemoval(WizardProcess& process, const DemoInstallation& inst) {
     process.Click(drive::kFinishButton);
     ExpectEndsWithZero(process);
-    EXPECT_TRUE(Eventually([&] { return !inst.InstallationPresent(); }, 60));
+    EXPECT_TRUE(drive::Eventually([&] { return !inst.InstallationPresent(); }, std::chrono::seconds(60)));
   }
   void Screenshot(HWND window, const wchar_t* name) {
     EXPECT_TRUE(tolk_test::SaveWindowScreenshot(window, name)) << uninst::ToUtf8(name);
@@ -287,13 +270,13 @@ TEST_F(UninstallerProcess, ClosedThroughTheSystemInTheMiddleOfALargeRemoval) {
   ASSERT_NE(window, nullptr);
   wizard.Click(drive::kUninstallButton);
   ASSERT_TRUE(wizard.WaitForPage(Page::Progress, 30000));
-  ASSERT_TRUE(Eventually([&] { return wizard.ProgressShown() >= 3; }, 60));
+  ASSERT_TRUE(drive::Eventually([&] { return wizard.ProgressShown() >= 3; }, std::chrono::seconds(60)));
   const size_t before = inst->FilesLeft();
   drive::PressAltF4(window);
-  ASSERT_TRUE(Eventually([&] { return !IsWindow(window); }, 30));
+  ASSERT_TRUE(drive::Eventually([&] { return !IsWindow(window); }, std::chrono::seconds(30)));
   EXPECT_GT(before, 100u) << "the removal was not in its middle when the window closed";
   ExpectEndsWithZero(wizard);
-  EXPECT_TRUE(Eventually([&] { return !inst->InstallationPresent(); }, 60));
+  EXPECT_TRUE(drive::Eventually([&] { return !inst->InstallationPresent(); }, std::chrono::seconds(60)));
   EXPECT_TRUE(inst->SiblingIntact());
 }
 

@@ -151,6 +151,11 @@ TEST(ScriptFunctions, StackResultsInTheirOrder) {
       {"control position: left first", GetCtrlPos, {handle}, {L"0", L"0", L"960", L"750"}},
       {"a name longer than a control name's buffer", FindControl,
        {L"run_btn" + std::wstring(300, L'x')}, {L"-1"}},
+      // The functions without results take their argument all the same.
+      {"trace", Trace, {L"below", std::wstring(2000, L't')}, {L"below"}},
+      {"start uninst", StartUninst, {L"below", L"text"}, {L"below"}},
+      {"next page without tabs", NextPage, {L"below", L"install_view"}, {L"below"}},
+      {"previous page without tabs", PrePage, {L"below", L"no_tabs"}, {L"below"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -205,7 +210,7 @@ TEST(ScriptFunctions, ViewsConsentAndBindingsUnderRealClicks) {
     std::vector<bool> shown;
     const wchar_t* shot;
   } views[] = {
-      {"reinstall", SwitchToReinstall, {false, false, false, false, false, true}, L"install_6_reinstall"},
+      {"reinstall", SwitchToReinstall, {false, false, false, false, false, true}, L"install_5_reinstall"},
       {"install", ShowInstallPage, {true, true, false, false, false, false}, L"install_1_default"},
       {"custom", SwitchDirPage, {true, false, true, false, false, false}, L"install_2_custom"},
       {"progress", ShowProgressPage, {true, false, false, true, false, false}, L"install_3_progress"},

@@ -115,6 +115,12 @@ const char* PageName(Page page) {
   }
 }
 
+std::wstring EnvironmentPath(const wchar_t* name) {
+  wchar_t path[MAX_PATH] = {};
+  const DWORD n = GetEnvironmentVariableW(name, path, MAX_PATH);
+  return n > 0 && n < MAX_PATH ? std::wstring(path, n) : std::wstring();
+}
+
 WizardProcess::~WizardProcess() {
   if (process_) CloseHandle(process_);
 }

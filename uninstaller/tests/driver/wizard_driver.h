@@ -5,12 +5,27 @@
 #include <windows.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 namespace drive {
+
+// A path that the test's registration hands over in the environment; empty when it is unset.
+std::wstring EnvironmentPath(const wchar_t* name);
+
+// Waits for a condition that a program brings about on its own; false when the limit passed first.
+template <typename Condition>
+bool Eventually(Condition condition, std::chrono::milliseconds limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
 
 // Positions of the layout "uninstall.xml" (client coordinates, centres of the hot areas).
 POINT CheckBoxCentre(int reason);  // 1 to 8
