@@ -99,6 +99,7 @@ TEST_F(RealInstaller, InstallsThroughTheWindowWithRealInput) {
   ASSERT_EQ(WaitForNote("shown"), "shown");
   EXPECT_EQ(Notes().front(), "window=" + std::to_string(reinterpret_cast<intptr_t>(window)) +
                                  " add=42 run_btn=0 no_such_btn=-1 size=960x750");
+  EXPECT_EQ(WaitForNote("setup="), "setup=" + dir_.path() + "\\install.exe");
   Screenshot(window, L"installer_1_default");
 
   Click(install::kConsentDefault);
@@ -126,11 +127,11 @@ TEST_F(RealInstaller, InstallsThroughTheWindowWithRealInput) {
   EXPECT_EQ(WaitForNote("install"), "install permit=1 dir=" + dir);
   EXPECT_EQ(WaitForNote("finish"), "finish custom=1");
   Screenshot(window, L"installer_3_finish");
+  // The start button's script function ends the installer through the plugin.
   Click(install::kRun);
-  EXPECT_EQ(WaitForNote("run"), "run");
-
-  Click(install::kClose);
   ExpectEndsWithZero();
+  EXPECT_EQ(WaitForNote("run", 0), "run");
+  EXPECT_EQ(WaitForNote("still running", 0), "");
   EXPECT_EQ(WaitForNote("loop ended", 0), "");
 }
 

@@ -62,6 +62,8 @@ FunctionEnd
 
 Function OnRun
   !insertmacro NOTE "run"
+  uninstaller_plugin::ExitDUISetup
+  !insertmacro NOTE "still running"
 FunctionEnd
 
 Function OnRemoveOld
@@ -99,6 +101,9 @@ Function .onInit
   Pop $5
   Pop $6
   !insertmacro NOTE "window=$1 add=$2 run_btn=$3 no_such_btn=$4 size=$5x$6"
+  uninstaller_plugin::GetSetupPath
+  Pop $7
+  !insertmacro NOTE "setup=$7"
   !insertmacro BIND OnControlBindNSISScript "install_btn_default" OnInstall
   !insertmacro BIND OnControlBindNSISScript "dir_btn_custom" OnBrowse
   !insertmacro BIND OnControlBindNSISScript "run_btn" OnRun
