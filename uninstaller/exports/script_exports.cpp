@@ -95,10 +95,12 @@ Control* MainControlAs(const std::wstring& name) {
   return dynamic_cast<Control*>(MainControl(name));
 }
 
-// Created hidden, for the module's directory, by the first export that needs it.
+// Created hidden, for the module's directory, by the first export that needs it. A script that
+// skipped InitUninstPage still keeps the module, and with it the window's code, loaded.
 CDlgUninstPage* UninstallWindow() {
   ExportState& state = State();
   if (!state.uninstallWindow) {
+    RegisterWithHost();
     CPaintManagerUI::SetInstance(ThisModule());
     auto window = std::make_unique<CDlgUninstPage>(ThisModuleDirectory());
     if (!window->Create(nullptr, kUninstallTitle, WS_VISIBLE | WS_OVERLAPPEDWINDOW,

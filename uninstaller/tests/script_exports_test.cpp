@@ -283,7 +283,9 @@ TEST(ScriptFunctions, ViewsConsentAndBindingsUnderRealClicks) {
 }
 
 TEST(ScriptFunctions, TheScriptsUninstallWizard) {
+  const int registrations = g_record.registrations;
   EXPECT_EQ(Call(UnFindControl, {L"btnUninst"}), std::vector<std::wstring>{L"0"});
+  EXPECT_EQ(g_record.registrations, registrations + 1);
   EXPECT_EQ(Call(UnFindControl, {L"run_btn"}), std::vector<std::wstring>{L"-1"});
   CDlgUninstPage* wizard = ScriptUninstallWindow();
   ASSERT_NE(wizard, nullptr);
