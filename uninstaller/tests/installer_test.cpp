@@ -39,6 +39,16 @@ std::string DescribeDialog(HWND dialog) {
   return out.str();
 }
 
+void PressKey(WORD key) {
+  INPUT press[2] = {};
+  for (INPUT& in : press) in.type = INPUT_KEYBOARD;
+  press[0].ki.wVk = key;
+  press[1].ki.wVk = key;
+  press[1].ki.dwFlags = KEYEVENTF_KEYUP;
+  SendInput(2, press, sizeof(INPUT));
+  Sleep(200);
+}
+
 class RealInstaller : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -113,15 +123,20 @@ TEST_F(RealInstaller, InstallsThroughTheWindowWithRealInput) {
   ASSERT_TRUE(drive::AnswerBox(dialog, IDCANCEL)) << DescribeDialog(dialog);
   EXPECT_EQ(WaitForNote("browse="), "browse=");
 
+  // The first drive under "My Computer": a drive root takes the name without a backslash.
   Click(install::kBrowse);
   dialog = process_.WaitForBox(L"", 30000);
   ASSERT_NE(dialog, nullptr);
   const std::string controls = DescribeDialog(dialog);
+  RECT frame{};
+  GetWindowRect(dialog, &frame);
+  drive::ClickAtScreen(POINT{frame.left + 98, frame.top + 142});
+  PressKey(VK_RIGHT);
+  PressKey(VK_DOWN);
+  Screenshot(dialog, L"installer_2_browse");
   ASSERT_TRUE(drive::AnswerBox(dialog, IDOK)) << controls;
-  const std::string chosen = WaitForNote("browse=C");
-  ASSERT_FALSE(chosen.empty()) << controls;
-  const std::string dir = chosen.substr(7);
-  EXPECT_NE(dir.find("TolkGame"), std::string::npos) << dir;
+  const std::string dir = "C:\\TolkGame";
+  EXPECT_EQ(WaitForNote("browse=C"), "browse=" + dir) << controls;
 
   Click(install::kInstallCustom);
   EXPECT_EQ(WaitForNote("install"), "install permit=1 dir=" + dir);
