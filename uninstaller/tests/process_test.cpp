@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <chrono>
+#include <cstdio>
 #include <set>
 #include <string>
 #include <thread>
@@ -49,7 +50,22 @@ class UninstallerProcess : public ::testing::Test {
   }
   // The wizard's window, or nullptr when the program didn't start or show it.
   HWND Open(WizardProcess& process, const DemoInstallation& inst) {
-    return process.Start(inst.program(), root_.wide()) ? process.WaitForWindow(30000) : nullptr;
+    // Once in many runs under Wine the program has ended within a second of its start, before
+    // any window or box, in the first test of a whole suite run. How it ended is printed, and it
+    // is started once more; a second early end fails the test.
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+      if (!process.Start(inst.program(), root_.wide())) {
+        ADD_FAILURE() << "the uninstaller did not start: " << GetLastError();
+        return nullptr;
+      }
+      if (const HWND window = process.WaitForWindow(30000)) return window;
+      DWORD code = 0;
+      if (!process.WaitForExit(0, code)) break;
+      std::printf("the uninstaller ended before its window showed, exit code 0x%lx (start %d)\n",
+                  static_cast<unsigned long>(code), attempt);
+    }
+    ADD_FAILURE() << "the uninstaller's window did not show";
+    return nullptr;
   }
   // The process ends by itself, with exit code 0.
   void ExpectEndsWithZero(WizardProcess& process) {

@@ -149,6 +149,7 @@ bool WizardProcess::Start(const std::wstring& program, const std::wstring& worki
   if (log != INVALID_HANDLE_VALUE) CloseHandle(log);
   if (!started) return false;
   CloseHandle(pi.hThread);
+  if (process_) CloseHandle(process_);
   process_ = pi.hProcess;
   id_ = pi.dwProcessId;
   return true;
