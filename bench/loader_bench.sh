@@ -9,6 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ./build.sh >/dev/null
 . tools/wine-session.sh
+. bench/median.sh
 wine_session_begin
 
 runs=${RUNS:-20}
@@ -45,7 +46,6 @@ time_to_launcher() {
   rm -f "$record"
   echo $(( (t1 - t0) / 1000000 ))
 }
-median() { sort -n | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'; }
 
 cd "$game"
 # The starter waits for the launcher; the loader does not wait for the starter. Both are timed to

@@ -7,6 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ./build.sh >/dev/null
 . tools/wine-session.sh
+. bench/median.sh
 wine_session_begin
 
 runs=${RUNS:-30}
@@ -22,7 +23,6 @@ time_one() { # command... -> milliseconds
   t0=$(date +%s%N); "$@" >/dev/null 2>&1 || true; t1=$(date +%s%N)
   echo $(( (t1 - t0) / 1000000 ))
 }
-median() { sort -n | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'; }
 
 cd "$game"
 time_one wine64 tolk.exe "${args[@]}" >/dev/null   # warm-up

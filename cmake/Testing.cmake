@@ -12,7 +12,6 @@ else()
   set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_SOURCE_DIR}/tools/wine-i686.sh")
   set(TOLK_ARCH_SUFFIX x86)
 endif()
-set(TOLK_SKIP_CODE 77)
 
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
@@ -51,5 +50,6 @@ function(tolk_add_gtest name)
   set_tests_properties(${test} PROPERTIES
     ENVIRONMENT "${locale};TOLK_SCREENSHOT_DIR=${shots};${T_ENVIRONMENT}"
     WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
-    SKIP_RETURN_CODE ${TOLK_SKIP_CODE})
+    # tools/wine-i686.sh ends with 77 where 32-bit programs can't run.
+    SKIP_RETURN_CODE 77)
 endfunction()
