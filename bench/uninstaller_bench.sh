@@ -1,20 +1,53 @@
 #!/usr/bin/env bash
-# Removes FILES files of 1 KiB in FOLDERS folders with uninstaller.exe (the 64-bit build, the one
-# that runs on every machine) and, in the same run, the same tree with `cmd /c rmdir /s /q` under
-# Wine. Prints both times, their ratio (goal <= 1.0, while the progress bar and the file label
-# keep moving) and the longest time the wizard's window thread didn't answer WM_NULL, probed every
-# 50 ms (goal < 100 ms).
+# The uninstaller's removal against the floors it is measured by, on three identical trees of
+# FILES files of 1 KiB in FOLDERS folders, in one run under one warm wineserver:
+# - the uninstaller's wizard, from the click on its uninstall button until the tree is gone, while
+#   its window thread is probed with WM_NULL every 20 ms (goal: longest stall < 50 ms), the bar and
+#   the label watched on the screen;
+# - a plain Win32 removal program (FindFirstFileExW, DeleteFileW, RemoveDirectoryW) on the second
+#   tree (goal: uninstaller / plain <= 1.0);
+# - the system's own rm -rf on the third tree, the limit.
+# Once on a quiet machine and once beside a second busy process that the benchmark starts. Where
+# this machine runs no 32-bit programs the 64-bit builds stand in for the shipped ones.
 #   FILES    files (default 20000)
 #   FOLDERS  folders (default 2000)
+#   MODES    "quiet busy" (default), or one of them
+#   NO_BUILD=1  time the trees as they are, without building first
 set -euo pipefail
 cd "$(dirname "$0")/.."
-./build.sh >/dev/null
+[ "${NO_BUILD:-0}" = 1 ] || ./build.sh >/dev/null
 . tools/wine-session.sh
+. bench/busy.sh
 wine_session_begin
+trap 'busy_stop; wine_session_stop' EXIT
 
+if [ "$TOLK_I386" = 1 ]; then
+  program=dist/uninstaller.exe plain=$BUILD_DIR/win32/bench/plain_removal.exe
+  # A 32-bit uninstaller finds the machine's uninstall entry in the 32-bit view of the registry.
+  export TOLK_DEMO_32BIT=1
+else
+  program=$BUILD_DIR/win64/uninstaller/uninstaller.exe plain=$BUILD_DIR/win64/bench/plain_removal.exe
+  echo "($TOLK_I386_REASON: timing the 64-bit builds)"
+fi
+run=$BUILD_DIR/win64/bench/uninstaller_run.exe
 bench=$BUILD_DIR/bench-uninstaller
-rm -rf "$bench" && mkdir -p "$bench"
-wine_path() { local abs; abs=$(realpath -m "$1"); printf 'Z:%s' "${abs//\//\\}"; }
-wine64 "$BUILD_DIR/win64/uninstaller/tests/uninstaller_demo.exe" bench "$(wine_path "$bench")" \
-  "$(wine_path "$BUILD_DIR/win64/uninstaller/uninstaller.exe")" "${FILES:-20000}" "${FOLDERS:-2000}"
+
+for mode in ${MODES:-quiet busy}; do
+  rm -rf "$bench" && mkdir -p "$bench"
+  echo "== ${FILES:-20000} files in ${FOLDERS:-2000} folders, $mode machine$([ "$mode" = busy ] && echo ": a second process spins on one core")"
+  [ "$mode" = busy ] && busy_start
+  out=$(wine64 "$run" "$(wine_path "$bench")" "$(wine_path "$program")" "$(wine_path "$plain")" \
+          "${FILES:-20000}" "${FOLDERS:-2000}" | tr -d '\r') || { printf '%s\n' "$out"; exit 1; }
+  t0=$(date +%s%N)
+  rm -rf "$bench/rm/Korvane Client"
+  t1=$(date +%s%N)
+  busy_stop
+  printf '%s\n' "$out" | sed 's/^/   /'
+  wizard=$(printf '%s\n' "$out" | sed -n 's/^uninstaller: \([0-9.]*\) s.*/\1/p')
+  plain_s=$(printf '%s\n' "$out" | sed -n 's/^plain Win32 removal: \([0-9.]*\) s.*/\1/p')
+  awk -v ns=$((t1 - t0)) -v w="$wizard" -v p="$plain_s" 'BEGIN {
+    rm = ns / 1e9
+    printf "   native rm -rf: %.2f s (the limit); uninstaller / rm -rf: %.2f, plain removal / rm -rf: %.2f\n", rm, w / rm, p / rm
+  }'
+done
 rm -rf "$bench"
