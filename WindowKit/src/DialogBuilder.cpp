@@ -11,6 +11,16 @@
 namespace WindowKit {
 namespace {
 
+// Why the last layout of this thread could not be built.
+thread_local std::wstring t_lastError;
+
+bool IsXmlBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+size_t PastClosing(const std::string& xml, size_t from, const char* close, size_t closeLength) {
+    const size_t at = xml.find(close, from);
+    return at == std::string::npos ? xml.size() : at + closeLength;
+}
+
 std::wstring Attr(const TiXmlElement* e, const char* name) {
     const char* v = e->Attribute(name);
     return v ? Utf8ToWide(v) : std::wstring();
@@ -64,12 +74,71 @@ CControlUI* CDialogBuilder::CreateBuiltin(const CDuiString& cls) {
     return nullptr;
 }
 
+size_t CDialogBuilder::NestingDepth(const std::string& xml, size_t limit) {
+    size_t depth = 0, deepest = 0, i = 0;
+    while (i < xml.size()) {
+        const size_t open = xml.find('<', i);
+        if (open == std::string::npos) break;
+        if (xml.compare(open, 4, "<!--") == 0) {
+            i = PastClosing(xml, open + 4, "-->", 3);
+            continue;
+        }
+        if (xml.compare(open, 9, "<![CDATA[") == 0) {
+            i = PastClosing(xml, open + 9, "]]>", 3);
+            continue;
+        }
+        const char next = open + 1 < xml.size() ? xml[open + 1] : '\0';
+        if (next == '?' || next == '!' || next == '/') {
+            // A declaration, a document type or an end tag: no level opens.
+            if (next == '/' && depth > 0) --depth;
+            i = PastClosing(xml, open + 1, ">", 1);
+            continue;
+        }
+        // A start tag, up to its '>' outside quoted attribute values (a quote opens a value only
+        // right after '=', as the XML library reads it).
+        size_t j = open + 1;
+        char quote = '\0', lastSignificant = '\0';
+        for (; j < xml.size(); ++j) {
+            const char c = xml[j];
+            if (quote != '\0') {
+                if (c == quote) quote = '\0';
+                continue;
+            }
+            if ((c == '"' || c == '\'') && lastSignificant == '=') quote = c;
+            else if (c == '>') break;
+            if (!IsXmlBlank(c)) lastSignificant = c;
+        }
+        const bool selfClosing = j < xml.size() && xml[j - 1] == '/';
+        if (!selfClosing && ++depth > deepest) {
+            deepest = depth;
+            if (deepest > limit) return deepest;
+        }
+        i = j < xml.size() ? j + 1 : xml.size();
+    }
+    return deepest;
+}
+
+const std::wstring& CDialogBuilder::LastError() { return t_lastError; }
+
 CControlUI* CDialogBuilder::Create(const std::string& xml, IDialogBuilderCallback* pCallback, CPaintManagerUI* pManager) {
+    t_lastError.clear();
+    // The XML library and the builder below recurse once per level: a layout nested deeply
+    // enough would exhaust the stack, so it is refused before either sees it.
+    if (NestingDepth(xml, kMaxLayoutDepth) > kMaxLayoutDepth) {
+        t_lastError = L"layout nested deeper than " + std::to_wstring(kMaxLayoutDepth) + L" levels";
+        return nullptr;
+    }
     TiXmlDocument doc;
     doc.Parse(xml.c_str(), nullptr, TIXML_ENCODING_UTF8);
-    if (doc.Error()) return nullptr;
+    if (doc.Error()) {
+        t_lastError = L"layout is not well-formed XML: " + Utf8ToWide(doc.ErrorDesc() ? doc.ErrorDesc() : "");
+        return nullptr;
+    }
     const TiXmlElement* root = doc.RootElement();
-    if (!root) return nullptr;
+    if (!root) {
+        t_lastError = L"layout has no element";
+        return nullptr;
+    }
     if (std::string(root->Value()) != "Window") return Build(root, pCallback);
 
     if (pManager) {
@@ -87,13 +156,17 @@ CControlUI* CDialogBuilder::Create(const std::string& xml, IDialogBuilderCallbac
             if (CControlUI* control = Build(e, pCallback)) return control;
         }
     }
+    t_lastError = L"layout holds no control";
     return nullptr;
 }
 
 CControlUI* CDialogBuilder::Create(const CDuiString& skinFile, IDialogBuilderCallback* pCallback, CPaintManagerUI* pManager) {
     if (!pManager || !pManager->GetSkin()) return nullptr;
     auto bytes = pManager->GetSkin()->Read(skinFile);
-    if (!bytes) return nullptr;
+    if (!bytes) {
+        t_lastError = L"layout file cannot be read: " + skinFile;
+        return nullptr;
+    }
     return Create(std::string(bytes->begin(), bytes->end()), pCallback, pManager);
 }
 

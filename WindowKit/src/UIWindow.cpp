@@ -99,14 +99,30 @@ LRESULT CALLBACK CWindowWnd::WndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM
         self = reinterpret_cast<CWindowWnd*>(::GetWindowLongPtrW(hWnd, GWLP_USERDATA));
     }
     if (!self) return ::DefWindowProcW(hWnd, uMsg, wParam, lParam);
+
+    ++self->m_nProcDepth;
+    LRESULT lRes = 0;
+    // No exception may unwind through the system's code that called us: a handler that throws
+    // fails its message (creation fails, anything else is answered 0).
+    try {
+        lRes = self->HandleMessage(uMsg, wParam, lParam);
+    } catch (...) {
+        lRes = uMsg == WM_CREATE ? -1 : 0;
+    }
     if (uMsg == WM_NCDESTROY) {
-        LRESULT lRes = self->HandleMessage(uMsg, wParam, lParam);
         ::SetWindowLongPtrW(hWnd, GWLP_USERDATA, 0);
         self->m_hWnd = nullptr;
-        self->OnFinalMessage(hWnd);
-        return lRes;
+        self->m_bFinalPending = true;
     }
-    return self->HandleMessage(uMsg, wParam, lParam);
+    if (--self->m_nProcDepth == 0 && self->m_bFinalPending) {
+        // The outermost call on the object: nothing of it runs on any more.
+        self->m_bFinalPending = false;
+        try {
+            self->OnFinalMessage(hWnd);
+        } catch (...) {
+        }
+    }
+    return lRes;
 }
 
 }  // namespace WindowKit

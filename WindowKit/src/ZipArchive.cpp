@@ -16,6 +16,10 @@ constexpr uint32_t kZip64LocatorSig = 0x07064b50;
 constexpr size_t kEndSize = 22;
 constexpr size_t kCentralHeaderSize = 46;
 constexpr size_t kLocalHeaderSize = 30;
+// Deflate never expands more than 1032 to 1 (a run of 258 bytes in two bits, at best); a little
+// more is allowed for the block headers of a very short stream.
+constexpr uint64_t kMaxDeflateRatio = 1032;
+constexpr uint64_t kDeflateSlack = 64;
 
 class Reader {
 public:
@@ -138,6 +142,9 @@ std::optional<std::vector<uint8_t>> ZipArchive::Read(const std::string& name) co
     if (!r.Has(off, kLocalHeaderSize) || r.U32(off) != kLocalHeaderSig) return std::nullopt;
     uint64_t data = off + kLocalHeaderSize + r.U16(off + 26) + r.U16(off + 28);
     if (!r.Has(data, e->compressedSize) || e->size > 0x7FFFFFFF) return std::nullopt;
+    // The declared size is only believed as far as the compressed data can produce it: the
+    // buffer is allocated before inflating, and a lie must not make it gigabytes.
+    if (e->method == 8 && e->size > e->compressedSize * kMaxDeflateRatio + kDeflateSlack) return std::nullopt;
 
     std::vector<uint8_t> out(size_t(e->size));
     const uint8_t* src = m_bytes.data() + data;

@@ -66,3 +66,39 @@ TEST(DialogBuilder, MalformedOrEmptyLayouts) {
     const char* bad[] = {"", "<Window size=\"1,1\">", "<Window size=\"1,1\"><Font name=\"x\" /></Window>", "not xml at all"};
     for (const char* xml : bad) EXPECT_EQ(CDialogBuilder::Create(std::string(xml), nullptr, &pm), nullptr) << xml;
 }
+
+TEST(DialogBuilder, NestingIsCappedBeforeTheXmlIsRead) {
+    // The window element and `levels` - 1 layouts inside each other, closed or left open.
+    auto nested = [](size_t levels, bool closed) {
+        std::string xml = "<Window size=\"10,10\">";
+        for (size_t i = 1; i < levels; ++i) xml += "<VerticalLayout name=\"v\" text=\"a > b\">";
+        if (closed) {
+            for (size_t i = 1; i < levels; ++i) xml += "</VerticalLayout>";
+            xml += "</Window>";
+        }
+        return xml;
+    };
+    const size_t limit = CDialogBuilder::kMaxLayoutDepth;
+    const struct {
+        const char* what;
+        std::string xml;
+        bool built;
+    } cases[] = {
+        {"the deepest allowed", nested(limit, true), true},
+        {"the deepest allowed with comments and quoted brackets",
+         "<!-- <a><b><c> -->" + nested(limit, true) + "<![CDATA[<x><y>]]>", true},
+        {"one level more", nested(limit + 1, true), false},
+        {"2 MB left open", nested(50000, false), false},
+    };
+    for (const auto& c : cases) {
+        CPaintManagerUI pm;
+        Callback cb;
+        std::unique_ptr<CControlUI> root(CDialogBuilder::Create(c.xml, &cb, &pm));
+        EXPECT_EQ(root != nullptr, c.built) << c.what;
+        if (!c.built)
+            EXPECT_EQ(CDialogBuilder::LastError(), L"layout nested deeper than " + std::to_wstring(limit) + L" levels")
+                << c.what;
+        else
+            EXPECT_TRUE(CDialogBuilder::LastError().empty()) << c.what;
+    }
+}

@@ -1,5 +1,7 @@
 // The zip reader against archives built here, stored and deflated, and damaged ones.
 #include <gtest/gtest.h>
+#include <windows.h>
+#include <psapi.h>
 #include <zlib.h>
 
 #include <string>
@@ -116,4 +118,33 @@ TEST(ZipArchive, DamagedContentIsNotHandedOut) {
     auto zip2 = ZipArchive::Parse(truncated);
     ASSERT_TRUE(zip2);
     EXPECT_FALSE(zip2->Read("a.txt"));
+}
+
+TEST(ZipArchive, ASizeBeyondWhatTheDataCanProduceIsRefusedUnallocated) {
+    // Runs of one letter deflate about 1032 to 1, as far as deflate goes: such an entry is read.
+    const std::string runs(2 * 1024 * 1024, 'a');
+    auto bytes = MakeZip({{"runs.txt", runs, true}, {"lie.xml", "<Window/>", true}});
+    // lie.xml's central entry declares 512 MiB for a stream of a few bytes.
+    const size_t cd = bytes[bytes.size() - 22 + 16] | (bytes[bytes.size() - 22 + 17] << 8) |
+                      (bytes[bytes.size() - 22 + 18] << 16) | (size_t(bytes[bytes.size() - 22 + 19]) << 24);
+    const size_t lie = cd + 46 + std::string("runs.txt").size();
+    ASSERT_EQ(bytes[lie + 46], 'l');
+    const uint32_t declared = 512u * 1024 * 1024;
+    for (int i = 0; i < 4; ++i) bytes[lie + 24 + i] = uint8_t(declared >> (8 * i));
+    auto zip = ZipArchive::Parse(bytes);
+    ASSERT_TRUE(zip);
+    auto read = zip->Read("runs.txt");
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->size(), runs.size());
+
+    // The lie is refused before anything is allocated for it (the peak of the process's memory
+    // stays far below what it declares).
+    PROCESS_MEMORY_COUNTERS before{};
+    before.cb = sizeof before;
+    ASSERT_TRUE(::GetProcessMemoryInfo(::GetCurrentProcess(), &before, sizeof before));
+    EXPECT_FALSE(zip->Read("lie.xml"));
+    PROCESS_MEMORY_COUNTERS after{};
+    after.cb = sizeof after;
+    ASSERT_TRUE(::GetProcessMemoryInfo(::GetCurrentProcess(), &after, sizeof after));
+    EXPECT_LT(after.PeakWorkingSetSize, before.PeakWorkingSetSize + declared / 4);
 }

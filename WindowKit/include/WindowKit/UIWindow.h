@@ -35,12 +35,19 @@ public:
 protected:
     virtual LPCTSTR GetWindowClassName() const = 0;
     virtual UINT GetClassStyle() const { return CS_DBLCLKS; }
-    // After the window is gone (WM_NCDESTROY); the object may delete itself here.
+    // After the window is gone (WM_NCDESTROY) and every call of the window procedure that was
+    // running on this object has returned; the object may delete itself here.
     virtual void OnFinalMessage(HWND hWnd);
 
     HWND m_hWnd = nullptr;
 
 private:
+    // Calls of the window procedure on this object that have not returned yet. A window is often
+    // destroyed from inside one of its own handlers (a nested message loop of a message box, a
+    // message sent back by another window); the object must outlive all of them.
+    int m_nProcDepth = 0;
+    bool m_bFinalPending = false;
+
     bool RegisterWindowClass();
     static LRESULT CALLBACK WndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
 };
