@@ -37,8 +37,7 @@ LRESULT CDlgMain::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
   if (uMsg == WM_CLOSE) {
     // Whichever way the window is closed, the installer ends with it, as after close_btn: a
     // host left in its message loop without a window would never end.
-    ::DestroyWindow(m_hWnd);
-    ::ExitProcess(0);
+    EndProcess();
   }
   return WindowImplBase::HandleMessage(uMsg, wParam, lParam);
 }
@@ -50,7 +49,6 @@ void CDlgMain::InitWindow() {
   m_installingView = m_PaintManager.FindControl(L"installing_view");
   m_completeView = m_PaintManager.FindControl(L"complete_view");
   m_reinstallView = m_PaintManager.FindControl(L"reinstall_view");
-  m_cleanupQuestions.Watch(dynamic_cast<CCheckBoxUI*>(m_PaintManager.FindControl(L"reuse_res_chk")));
 }
 
 void CDlgMain::Notify(TNotifyUI& msg) {
@@ -67,7 +65,7 @@ void CDlgMain::OnClick(TNotifyUI& msg) {
     ::SendMessageW(m_hWnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
   } else if (name == L"close_btn") {
     ::SendMessageW(m_hWnd, WM_SYSCOMMAND, SC_CLOSE, 0);
-    ::ExitProcess(0);
+    EndProcess();
   } else if (name == L"permit_btn_default") {
     m_openLink(LicenceAddress());
   } else if (name == L"privacy_btn_default") {
@@ -108,9 +106,20 @@ void CDlgMain::SwitchDirPage() {
   m_customView->SetVisible(!m_customView->IsVisible());
 }
 
-bool ReinstallQuestions::KeepLocalResources() {
-  WindowKit::CCheckBoxUI* box = reuseResources_.load();
+bool CDlgMain::KeepResourcesChosen() {
+  const auto* box = dynamic_cast<CCheckBoxUI*>(m_PaintManager.FindControl(L"reuse_res_chk"));
   return box && box->GetCheck();
+}
+
+void CDlgMain::EndProcess() {
+  static bool ending = false;
+  if (!ending) {
+    ending = true;
+    if (::IsWindow(m_hWnd)) ::ShowWindow(m_hWnd, SW_HIDE);
+    if (m_beforeExit) m_beforeExit();
+    if (::IsWindow(m_hWnd)) ::DestroyWindow(m_hWnd);
+  }
+  ::ExitProcess(0);
 }
 
 void ReinstallQuestions::ShowNotice(const std::wstring& text, const std::wstring& caption) {

@@ -13,16 +13,16 @@
 std::wstring LicenceAddress();
 std::wstring PrivacyAddress();
 
-// What the reinstall clean-up asks of the window, from its worker: a ticked "reuse_res_chk"
-// keeps the resources, a missing one doesn't. The box's state may be read from any thread.
+// What the reinstall clean-up asks, answered from the window's state when the clean-up started:
+// the worker never reads a control, which may be gone by the time it asks.
 class ReinstallQuestions : public uninst::RemovalObserver {
  public:
-  void Watch(WindowKit::CCheckBoxUI* reuseResources) { reuseResources_ = reuseResources; }
-  bool KeepLocalResources() override;
+  explicit ReinstallQuestions(bool keepResources) : keep_(keepResources) {}
+  bool KeepLocalResources() override { return keep_; }
   void ShowNotice(const std::wstring& text, const std::wstring& caption) override;
 
  private:
-  std::atomic<WindowKit::CCheckBoxUI*> reuseResources_{nullptr};
+  const bool keep_;
 };
 
 class CDlgMain : public WindowKit::WindowImplBase {
@@ -42,8 +42,11 @@ class CDlgMain : public WindowKit::WindowImplBase {
   // Flips the default and the custom view each on its own; the others stay as they are.
   void SwitchDirPage();
 
-  // Lives as long as the window object; the clean-up's worker may outlast the call that started it.
-  ReinstallQuestions& CleanupQuestions() { return m_cleanupQuestions; }
+  // A ticked "reuse_res_chk" keeps the resources, a missing one doesn't; read on the window's thread.
+  bool KeepResourcesChosen();
+  // Runs before the process ends through the window (close_btn, a close from the system), so
+  // that an exit doesn't cut a running clean-up short.
+  std::function<void()> m_beforeExit;
 
   ScriptBindings m_scriptBindings;
   ScriptCallback m_scriptCallback;
@@ -70,5 +73,5 @@ class CDlgMain : public WindowKit::WindowImplBase {
   WindowKit::CControlUI* m_installingView = nullptr;
   WindowKit::CControlUI* m_completeView = nullptr;
   WindowKit::CControlUI* m_reinstallView = nullptr;
-  ReinstallQuestions m_cleanupQuestions;
+  [[noreturn]] void EndProcess();
 };

@@ -3,6 +3,7 @@
 #include <cwchar>
 
 #include "install_config.h"
+#include "removal_log.h"
 #include "removal_mailbox.h"
 #include "self_removal.h"
 #include "text_util.h"
@@ -27,8 +28,10 @@ unsigned IconGroupForPlatform(const std::string& platformName) {
   return 104;
 }
 
-CDlgUninstPage::CDlgUninstPage(std::wstring installDir)
-    : m_installDir(std::move(installDir)), m_mailbox(std::make_shared<uninst::RemovalMailbox>()) {
+CDlgUninstPage::CDlgUninstPage(std::wstring installDir, uninst::InstallConfig* config)
+    : m_config(config ? config : &uninst::TheInstallConfig()),
+      m_installDir(std::move(installDir)),
+      m_mailbox(std::make_shared<uninst::RemovalMailbox>()) {
   for (size_t i = 0; i < 8; ++i) {
     std::wcsncpy(m_reasonText[i], uninst::kReasonTexts[i], 49);
   }
@@ -60,13 +63,14 @@ void CDlgUninstPage::InitWindow() {
   m_pageOne = m_PaintManager.FindControl(L"background_one");
   m_pageTwo = m_PaintManager.FindControl(L"background_two");
   m_pageThree = m_PaintManager.FindControl(L"background_thr");
+  m_errorPage = m_PaintManager.FindControl(L"background_err");
   // What the later pages draw is loaded now, before anyone waits: the images and the label's font
   // (a large CJK font) loaded at their first showing would hold the window's thread while the
   // removal starts.
   for (CControlUI* page : {m_pageTwo, m_pageThree}) m_PaintManager.GetImage(page->GetBkImage());
   m_PaintManager.GetImage(L"bar.png");
   m_PaintManager.GetFont(0);
-  SetIcon(IconGroupForPlatform(uninst::TheInstallConfig().PlatformName()));
+  SetIcon(IconGroupForPlatform(m_config->PlatformName()));
 }
 
 void CDlgUninstPage::Notify(TNotifyUI& msg) {
@@ -83,7 +87,7 @@ void CDlgUninstPage::OnClick(TNotifyUI& msg) {
     ::SendMessageW(m_hWnd, WM_SYSCOMMAND, SC_CLOSE, 0);
     EndProgram();
   }
-  if (name == L"btnUninstFinish") EndProgram();
+  if (name == L"btnUninstFinish" || name == L"btnErrClose") EndProgram();
   if (name.size() == 4 && name.compare(0, 3, L"ckb") == 0 && name[3] >= L'1' && name[3] <= L'8') {
     // The box toggles itself on every click; both start unselected, so flag and box agree.
     const size_t index = static_cast<size_t>(name[3] - L'1');
@@ -96,22 +100,27 @@ void CDlgUninstPage::ToggleReason(int32_t index) {
   m_reasonChecked[static_cast<size_t>(index)] = !m_reasonChecked[static_cast<size_t>(index)];
 }
 
-void CDlgUninstPage::ShowCurrentFile(const std::string& ansiPath) {
-  if (CControlUI* label = m_PaintManager.FindControl(L"file_lab")) {
-    label->SetText(uninst::FromAnsi(ansiPath).c_str());
-  }
+void CDlgUninstPage::ShowCurrentFile(const std::wstring& path) {
+  if (CControlUI* label = m_PaintManager.FindControl(L"file_lab")) label->SetText(path.c_str());
+}
+
+void CDlgUninstPage::RefuseUninstall(const std::wstring& reason) {
+  if (CControlUI* button = m_PaintManager.FindControl(L"btnUninst")) button->SetEnabled(false);
+  if (CControlUI* label = m_PaintManager.FindControl(L"notice_lab")) label->SetText(reason.c_str());
+  m_refused = true;
 }
 
 void CDlgUninstPage::StartUninstallFromWizard() {
   // The reason page stays clickable until the first update arrives, and a refusal's box leaves the
   // window usable: one start per process, and a close meanwhile finds nothing started.
-  if (m_uninstallStarted || m_starting) return;
+  if (m_uninstallStarted || m_starting || m_refused) return;
   m_starting = true;
   ::SetTimer(m_hWnd, kRemovalTimer, kRemovalTimerMs, nullptr);
   std::array<std::wstring, 8> texts;
   for (size_t i = 0; i < texts.size(); ++i) texts[i] = m_reasonText[i];
   m_uninstallStarted = uninst::StartUninstall(m_installDir, m_reasonChecked, texts, m_mailbox,
-                                              uninst::TheInstallConfig(), m_reports);
+                                              *m_config, m_reports,
+                                              uninst::RemovalLog(uninst::StandardRemovalLogSink()));
   m_starting = false;
   // Refused, and the user was told why: nothing was touched.
   if (!m_uninstallStarted && m_hWnd) ::KillTimer(m_hWnd, kRemovalTimer);
@@ -139,13 +148,25 @@ void CDlgUninstPage::Apply(const uninst::WizardUpdate& update) {
       if (m_progress) m_progress->SetValue(update.first);
       break;
     case Kind::CurrentFile:
-      ShowCurrentFile(update.path);
+      ShowCurrentFile(update.text);
       break;
     case Kind::FinishPage:
       m_removeInstallDir = update.first != 0;
+      m_finished = true;
+      if (CControlUI* label = m_PaintManager.FindControl(L"kept_lab")) label->SetText(update.text.c_str());
       m_pageOne->SetVisible(false);
       m_pageTwo->SetVisible(false);
       m_pageThree->SetVisible(true);
+      ::KillTimer(m_hWnd, kRemovalTimer);
+      break;
+    case Kind::ErrorPage:
+      m_finished = true;
+      m_removalFailed = true;
+      if (CControlUI* label = m_PaintManager.FindControl(L"error_lab")) label->SetText(update.text.c_str());
+      m_pageOne->SetVisible(false);
+      m_pageTwo->SetVisible(false);
+      m_pageThree->SetVisible(false);
+      if (m_errorPage) m_errorPage->SetVisible(true);
       ::KillTimer(m_hWnd, kRemovalTimer);
       break;
   }
@@ -165,7 +186,11 @@ void CDlgUninstPage::EndProgram() {
       bool removeInstallDir = m_removeInstallDir;
       m_mailbox->WaitForFinish(std::chrono::hours(24), removeInstallDir);
       m_reports.WaitUntilSent(2 * uninst::kReportDeadline);
-      uninst::ScheduleSelfRemoval(m_installDir, removeInstallDir);
+      // A removal that couldn't be done left the installation whole, its program included.
+      for (const uninst::WizardUpdate& update : m_mailbox->TakeUpdates()) {
+        if (update.kind == uninst::WizardUpdate::Kind::ErrorPage) m_removalFailed = true;
+      }
+      if (!m_removalFailed) uninst::ScheduleSelfRemoval(m_installDir, removeInstallDir);
     }
   }
   ::ExitProcess(0);

@@ -12,6 +12,7 @@
 #include "script_bindings.h"
 
 namespace uninst {
+class InstallConfig;
 class RemovalMailbox;
 struct WizardUpdate;
 }  // namespace uninst
@@ -21,15 +22,20 @@ unsigned IconGroupForPlatform(const std::string& platformName);
 
 class CDlgUninstPage : public WindowKit::WindowImplBase {
  public:
-  explicit CDlgUninstPage(std::wstring installDir);
+  // The installation in installDir, described by config (the process-wide record when none).
+  explicit CDlgUninstPage(std::wstring installDir, uninst::InstallConfig* config = nullptr);
   ~CDlgUninstPage() override;
 
   LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) override;
   void InitWindow() override;
   void OnClick(WindowKit::TNotifyUI& msg) override;
   void Notify(WindowKit::TNotifyUI& msg) override;
-  // Puts an ANSI path into the label "file_lab", when the layout has one.
-  void ShowCurrentFile(const std::string& ansiPath);
+  // Puts a path into the label "file_lab", when the layout has one.
+  void ShowCurrentFile(const std::wstring& path);
+  // This window can't uninstall: the uninstall button is disabled and the reason page says why.
+  void RefuseUninstall(const std::wstring& reason);
+  // Whether a removal runs that the program must not cut short.
+  bool RemovalRunning() const { return m_uninstallStarted && !m_finished; }
 
   // Script hosts bind controls to callbacks; the callback receives the bound number minus 1.
   ScriptBindings m_scriptBindings;
@@ -60,6 +66,8 @@ class CDlgUninstPage : public WindowKit::WindowImplBase {
   WindowKit::CControlUI* m_pageOne = nullptr;
   WindowKit::CControlUI* m_pageTwo = nullptr;
   WindowKit::CControlUI* m_pageThree = nullptr;
+  WindowKit::CControlUI* m_errorPage = nullptr;
+  uninst::InstallConfig* m_config;
   std::array<bool, 8> m_reasonChecked{};
   wchar_t m_reasonText[8][50] = {};
   std::wstring m_installDir;
@@ -71,4 +79,7 @@ class CDlgUninstPage : public WindowKit::WindowImplBase {
   uninst::ReportCourier m_reports;
   bool m_starting = false;
   bool m_ending = false;
+  bool m_finished = false;
+  bool m_removalFailed = false;
+  bool m_refused = false;  // the error page: the installation is whole, nothing may go
 };

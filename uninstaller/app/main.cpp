@@ -32,9 +32,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     Notice(L"无法取得卸载程序自身的路径，卸载无法进行");
     return 1;
   }
-  const std::string ansiDir = uninst::ToAnsi(dir);
   uninst::InstallConfig& config = uninst::TheInstallConfig();
-  config.LoadInstallerSettings(ansiDir);
+  // Read through the folder's own name: it may hold characters the ANSI code page lacks.
+  config.LoadInstallerSettings(dir);
 
   // Never closed: the open handle is what makes a second start see the first.
   const std::string mutexName = uninst::InstanceMutexName(config.RegisterKey());
@@ -47,10 +47,11 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     Notice(L"Korvane正在运行中，无法卸载");
     return 0;
   }
-  config.LoadPlatformConfig(ansiDir);
+  config.LoadPlatformConfig(dir);
   // Found now, while no window waits: the uninstall button checks against them on the window's
   // thread.
   uninst::ProtectedFolders();
+  uninst::MachineGuardFolders();
 
   ComApartment com;
   WindowKit::CPaintManagerUI::SetInstance(instance);

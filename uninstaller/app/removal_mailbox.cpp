@@ -37,19 +37,27 @@ void RemovalMailbox::SetProgressValue(int value) {
   Push(WizardUpdate(WizardUpdate::Kind::ProgressValue, value));
 }
 
-void RemovalMailbox::ShowCurrentFile(const std::string& ansiPath) {
-  Push(WizardUpdate(WizardUpdate::Kind::CurrentFile, 0, 0, ansiPath));
+void RemovalMailbox::ShowCurrentFile(const std::wstring& path) {
+  Push(WizardUpdate(WizardUpdate::Kind::CurrentFile, 0, 0, path));
 }
 
 bool RemovalMailbox::KeepLocalResources() {
   return MessageBoxW(nullptr, kKeepResourcesQuestion, kRemovalCaption, MB_YESNO) == IDYES;
 }
 
-void RemovalMailbox::ShowFinishPage(bool removeInstallDir) {
+void RemovalMailbox::ShowFinishPage(bool removeInstallDir, const std::wstring& leftovers) {
   std::lock_guard<std::mutex> lock(mutex_);
-  QueueUpdate(queue_, WizardUpdate(WizardUpdate::Kind::FinishPage, removeInstallDir ? 1 : 0));
+  QueueUpdate(queue_, WizardUpdate(WizardUpdate::Kind::FinishPage, removeInstallDir ? 1 : 0, 0, leftovers));
   done_ = true;
   removeInstallDir_ = removeInstallDir;
+  finished_.notify_all();
+}
+
+void RemovalMailbox::ShowErrorPage(const std::wstring& text) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  QueueUpdate(queue_, WizardUpdate(WizardUpdate::Kind::ErrorPage, 0, 0, text));
+  done_ = true;
+  removeInstallDir_ = false;
   finished_.notify_all();
 }
 

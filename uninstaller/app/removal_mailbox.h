@@ -16,13 +16,13 @@
 namespace uninst {
 
 struct WizardUpdate {
-  enum class Kind { ProgressPage, ProgressRange, ProgressValue, CurrentFile, FinishPage };
-  explicit WizardUpdate(Kind kind, int first = 0, int second = 0, std::string path = {})
-      : kind(kind), first(first), second(second), path(std::move(path)) {}
+  enum class Kind { ProgressPage, ProgressRange, ProgressValue, CurrentFile, FinishPage, ErrorPage };
+  explicit WizardUpdate(Kind kind, int first = 0, int second = 0, std::wstring text = {})
+      : kind(kind), first(first), second(second), text(std::move(text)) {}
   Kind kind;
-  int first;         // range minimum, progress value, or 1 when the install directory may go
-  int second;        // range maximum
-  std::string path;  // ANSI
+  int first;          // range minimum, progress value, or 1 when the install directory may go
+  int second;         // range maximum
+  std::wstring text;  // the file, what stayed, or why nothing was removed
 };
 
 // Appends an update. Between page switches only the latest progress value and the latest file
@@ -35,16 +35,17 @@ class RemovalMailbox : public RemovalObserver {
   void ShowProgressPage() override;
   void SetProgressRange(int minimum, int maximum) override;
   void SetProgressValue(int value) override;
-  void ShowCurrentFile(const std::string& ansiPath) override;
+  void ShowCurrentFile(const std::wstring& path) override;
   // Asked with a message box of the worker's own, without owner, while the window goes on.
   bool KeepLocalResources() override;
-  void ShowFinishPage(bool removeInstallDir) override;
+  void ShowFinishPage(bool removeInstallDir, const std::wstring& leftovers) override;
+  void ShowErrorPage(const std::wstring& text) override;
   void ShowNotice(const std::wstring& text, const std::wstring& caption) override;
 
   // Window side: what arrived since the last call, in order.
   std::vector<WizardUpdate> TakeUpdates();
-  // Waits until the worker has shown the finish page; its removeInstallDir, or false when the
-  // limit passed first.
+  // Waits until the worker has shown the finish page (or the error page); its removeInstallDir,
+  // or false when the limit passed first.
   bool WaitForFinish(std::chrono::milliseconds limit, bool& removeInstallDir);
 
  private:

@@ -1,6 +1,7 @@
 #include "file_util.h"
 
 #include <windows.h>
+#include <winternl.h>
 
 #include <algorithm>
 #include <atomic>
@@ -252,6 +253,227 @@ uint64_t file_util::FileSize(const std::string& path) {
 std::string file_util::DirectoryPart(const std::string& path) {
   const auto cut = LastSeparator(path);
   return cut == std::string::npos ? std::string() : path.substr(0, cut);
+}
+
+// ---- The removal's UTF-16 operations
+
+std::wstring ExtendedPath(const std::wstring& path) {
+  if (path.compare(0, 4, L"\\\\?\\") == 0) return path;
+  if (path.size() >= 3 && path[1] == L':' && path[2] == L'\\') return L"\\\\?\\" + path;
+  if (path.compare(0, 2, L"\\\\") == 0) return L"\\\\?\\UNC\\" + path.substr(2);
+  return path;
+}
+
+std::wstring FullPath(const std::wstring& path) {
+  if (path.empty()) return path;
+  std::vector<wchar_t> full(32768);
+  const DWORD length =
+      GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  if (length == 0 || length >= full.size()) return std::wstring();
+  std::wstring result(full.data(), length);
+  while (result.size() > 3 && result.back() == L'\\') result.pop_back();
+  return result;
+}
+
+bool ObjectNameUnder(const std::wstring& name, const std::wstring& root) {
+  if (root.empty() || name.size() <= root.size() + 1 || name[root.size()] != L'\\') return false;
+  return CompareStringOrdinal(name.data(), static_cast<int>(root.size()), root.data(),
+                              static_cast<int>(root.size()), TRUE) == CSTR_EQUAL;
+}
+
+namespace {
+
+// The object manager's name of what a handle holds: a link opened by a system that reaches its
+// target names the target. One call to the system, far cheaper than a final path.
+std::wstring HandleObjectName(HANDLE handle) {
+  std::vector<unsigned char> buffer(4096);
+  ULONG needed = 0;
+  NTSTATUS status = NtQueryObject(handle, ObjectNameInformation, buffer.data(),
+                                  static_cast<ULONG>(buffer.size()), &needed);
+  if (status != 0 && needed > buffer.size()) {
+    buffer.resize(needed);
+    status = NtQueryObject(handle, ObjectNameInformation, buffer.data(),
+                           static_cast<ULONG>(buffer.size()), &needed);
+  }
+  if (status != 0) return std::wstring();
+  const auto* info = reinterpret_cast<const OBJECT_NAME_INFORMATION*>(buffer.data());
+  if (!info->Name.Buffer) return std::wstring();
+  std::wstring name(info->Name.Buffer, info->Name.Length / sizeof(wchar_t));
+  while (name.size() > 1 && name.back() == L'\\') name.pop_back();
+  return name;
+}
+
+DWORD HandleAttributes(HANDLE handle) {
+  FILE_BASIC_INFO basic{};
+  if (!GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic)) {
+    return INVALID_FILE_ATTRIBUTES;
+  }
+  return basic.FileAttributes;
+}
+
+EntryKind KindOf(DWORD attributes) {
+  if (attributes == INVALID_FILE_ATTRIBUTES) return EntryKind::Missing;
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return EntryKind::Link;
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return EntryKind::Directory;
+  return EntryKind::File;
+}
+
+// A folder opened on itself for listing. Others may read and write in it but can't rename or
+// delete it while the listing holds it.
+FileHandle OpenFolderForListing(const std::wstring& path, bool onItself) {
+  return FileHandle(CreateFileW(
+      ExtendedPath(path).c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+      FILE_FLAG_BACKUP_SEMANTICS | (onItself ? FILE_FLAG_OPEN_REPARSE_POINT : 0), nullptr));
+}
+
+RemoveStatus StatusOf(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return RemoveStatus::AlreadyGone;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_USER_MAPPED_FILE:
+      return RemoveStatus::InUse;
+    case ERROR_ACCESS_DENIED:
+      return RemoveStatus::AccessDenied;
+    case ERROR_DIR_NOT_EMPTY:
+      return RemoveStatus::NotEmpty;
+    default:
+      return RemoveStatus::Failed;
+  }
+}
+
+RemoveStatus DeleteThroughHandle(HANDLE handle, bool clearReadOnly) {
+  if (clearReadOnly) {
+    FILE_BASIC_INFO basic{};
+    if (GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic) &&
+        (basic.FileAttributes & FILE_ATTRIBUTE_READONLY)) {
+      basic.FileAttributes &= ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
+      if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+      SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof basic);
+    }
+  }
+  FILE_DISPOSITION_INFO disposition{TRUE};
+  if (SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition)) {
+    return RemoveStatus::Removed;
+  }
+  return StatusOf(GetLastError());
+}
+
+bool ListFolder(HANDLE folder, const std::wstring& path, const std::wstring& rootName,
+                std::vector<TreeEntry>& entries, ListFailure& failure) {
+  std::vector<unsigned char> buffer(64 * 1024);
+  bool first = true;
+  for (;;) {
+    if (!GetFileInformationByHandleEx(
+            folder, first ? FileIdBothDirectoryRestartInfo : FileIdBothDirectoryInfo,
+            buffer.data(), static_cast<DWORD>(buffer.size()))) {
+      const DWORD error = GetLastError();
+      if (error == ERROR_NO_MORE_FILES) return true;
+      failure = ListFailure{path, error};
+      return false;
+    }
+    first = false;
+    size_t offset = 0;
+    for (;;) {
+      const auto* info = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(buffer.data() + offset);
+      const std::wstring name(info->FileName, info->FileNameLength / sizeof(wchar_t));
+      if (name != L"." && name != L"..") {
+        TreeEntry entry{path + L"\\" + name, KindOf(info->FileAttributes),
+                        (info->FileAttributes & FILE_ATTRIBUTE_READONLY) != 0};
+        entries.push_back(entry);
+        if (entry.kind == EntryKind::Directory) {
+          // Opened on itself: a folder that became a link since it was listed is not entered,
+          // and one whose name now leads elsewhere is not listed.
+          FileHandle child = OpenFolderForListing(entry.path, true);
+          if (!child) {
+            const DWORD error = GetLastError();
+            if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
+              failure = ListFailure{entry.path, error};
+              return false;
+            }
+          } else {
+            const DWORD attributes = HandleAttributes(child.get());
+            if (KindOf(attributes) != EntryKind::Directory ||
+                !ObjectNameUnder(HandleObjectName(child.get()), rootName)) {
+              entries.back().kind = EntryKind::Link;
+            } else if (!ListFolder(child.get(), entry.path, rootName, entries, failure)) {
+              return false;
+            }
+          }
+        }
+      }
+      if (info->NextEntryOffset == 0) break;
+      offset += info->NextEntryOffset;
+    }
+  }
+}
+
+}  // namespace
+
+EntryKind file_util::Inspect(const std::wstring& path) {
+  if (path.empty()) return EntryKind::Missing;
+  return KindOf(GetFileAttributesW(ExtendedPath(path).c_str()));
+}
+
+std::wstring file_util::ObjectName(const std::wstring& dir) {
+  FileHandle folder = OpenFolderForListing(dir, false);
+  return folder ? HandleObjectName(folder.get()) : std::wstring();
+}
+
+bool file_util::ListTree(const std::wstring& root, std::vector<TreeEntry>& entries,
+                         ListFailure& failure) {
+  // The root is the folder being removed: the way to it may pass links, it itself is whatever
+  // its name reaches, and everything below must lie under that.
+  FileHandle folder = OpenFolderForListing(root, false);
+  if (!folder) {
+    failure = ListFailure{root, GetLastError()};
+    return false;
+  }
+  const std::wstring rootName = HandleObjectName(folder.get());
+  if (rootName.empty()) {
+    failure = ListFailure{root, ERROR_INVALID_NAME};
+    return false;
+  }
+  return ListFolder(folder.get(), root, rootName, entries, failure);
+}
+
+RemoveStatus file_util::RemoveEntry(const TreeEntry& entry, const std::wstring& rootName) {
+  const DWORD access = DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE |
+                       (entry.readOnly ? FILE_WRITE_ATTRIBUTES : 0);
+  FileHandle handle(CreateFileW(ExtendedPath(entry.path).c_str(), access,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!handle) return StatusOf(GetLastError());
+  if (entry.kind != EntryKind::File) {
+    const EntryKind now = KindOf(HandleAttributes(handle.get()));
+    // A link must be held as itself; a system that opened its target instead would delete that.
+    if (entry.kind == EntryKind::Link && now != EntryKind::Link) return RemoveStatus::LinkKept;
+    if (now == EntryKind::Link) return DeleteThroughHandle(handle.get(), false);
+  }
+  // A name that reaches out of the folder (a link put in its way, or one that the system
+  // reports as a plain file) is left with what it reaches.
+  if (!ObjectNameUnder(HandleObjectName(handle.get()), rootName)) return RemoveStatus::Outside;
+  return DeleteThroughHandle(handle.get(), entry.readOnly);
+}
+
+RemoveStatus file_util::RemoveRoot(const std::wstring& root, const std::wstring& rootName) {
+  FileHandle handle(CreateFileW(ExtendedPath(root).c_str(), DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!handle) return StatusOf(GetLastError());
+  if (KindOf(HandleAttributes(handle.get())) != EntryKind::Directory) return RemoveStatus::LinkKept;
+  const std::wstring name = HandleObjectName(handle.get());
+  if (name.size() != rootName.size() ||
+      CompareStringOrdinal(name.data(), static_cast<int>(name.size()), rootName.data(),
+                           static_cast<int>(rootName.size()), TRUE) != CSTR_EQUAL) {
+    return RemoveStatus::Outside;
+  }
+  return DeleteThroughHandle(handle.get(), false);
 }
 
 file_util& CurrentFileUtil() {

@@ -8,6 +8,35 @@
 
 namespace uninst {
 
+// What stands at a path, the path's last element taken as it is (a link is not followed).
+enum class EntryKind { Missing, File, Directory, Link };
+
+// One entry of a tree listing, as the listing found it. A link (a reparse point: a junction, a
+// symbolic link) is never entered; only the link itself belongs to the tree.
+struct TreeEntry {
+  std::wstring path;
+  EntryKind kind = EntryKind::File;
+  bool readOnly = false;
+};
+
+// Why an entry of a tree was or wasn't removed.
+enum class RemoveStatus {
+  Removed,
+  AlreadyGone,   // vanished since the listing: nothing to do
+  InUse,         // open elsewhere
+  AccessDenied,  // the entry's or its folder's permissions
+  NotEmpty,      // a folder that still holds something
+  LinkKept,      // a link that this system can't remove without reaching its target
+  Outside,       // the name now leads out of the folder being removed (a link put in its way)
+  Failed,        // anything else
+};
+
+// Where a tree listing stopped.
+struct ListFailure {
+  std::wstring dir;
+  unsigned long error = 0;
+};
+
 class file_util {
  public:
   file_util() = default;
@@ -46,7 +75,30 @@ class file_util {
   virtual uint64_t FileSize(const std::string& path);
   virtual std::string DirectoryPart(const std::string& path);
   virtual ~file_util() = default;
+
+  // The removal works on UTF-16 paths through these; they never follow a link.
+  virtual EntryKind Inspect(const std::wstring& path);
+  // The system's own name of a folder (links on its way resolved), against which RemoveEntry
+  // checks what it deletes; empty when the folder can't be opened.
+  virtual std::wstring ObjectName(const std::wstring& dir);
+  // Every entry under root, parents before their contents, in enumeration order. Folders are
+  // entered through handles opened on the folder itself, and only when they lie under root.
+  // False, with the folder that couldn't be read, when the listing is not complete.
+  virtual bool ListTree(const std::wstring& root, std::vector<TreeEntry>& entries,
+                        ListFailure& failure);
+  // Removes one listed entry (a folder only when it is empty) through a handle on the entry
+  // itself, and only when that handle's object lies under rootName (ObjectName of the root).
+  virtual RemoveStatus RemoveEntry(const TreeEntry& entry, const std::wstring& rootName);
+  // Removes the (empty) root folder itself, when it still is the object named rootName.
+  virtual RemoveStatus RemoveRoot(const std::wstring& root, const std::wstring& rootName);
 };
+
+// A full path in the form the wide file APIs take at any length ("\\?\C:\...").
+std::wstring ExtendedPath(const std::wstring& path);
+// The full path of a path (".", ".." and separators resolved as text; nothing followed).
+std::wstring FullPath(const std::wstring& path);
+// Whether name (an object name) lies strictly under root, compared without regard to case.
+bool ObjectNameUnder(const std::wstring& name, const std::wstring& root);
 
 // Converts with the code page the file APIs use for 8-bit names.
 std::wstring FileSystemPath(const std::string& path);

@@ -7,10 +7,13 @@
 #include <cstring>
 #include <vector>
 
+#include <windows.h>
+
 #include "block_decipher.h"
 #include "file_util.h"
 #include "ini_reader.h"
 #include "text_util.h"
+#include "unique_handle.h"
 
 namespace uninst {
 
@@ -70,16 +73,66 @@ constexpr uint64_t kMaxConfigFileSize = 1024 * 1024;
 
 // Reads and deciphers a whole file into a buffer with eight zero bytes after the data (the last
 // block may reach into them) and one more, so that the text always ends inside the buffer.
-bool ReadEnciphered(const std::string& path, std::vector<uint8_t>& buffer) {
-  file_util& files = CurrentFileUtil();
-  if (!files.Exists(path)) return false;
-  const uint64_t size = files.FileSize(path);
-  if (size > kMaxConfigFileSize) return false;
-  const size_t length = static_cast<size_t>(size);
-  buffer.assign(length + 8 + 1, 0);
-  if (files.ReadFile(path, reinterpret_cast<char*>(buffer.data()), size) != size) return false;
-  DecipherBlocks(buffer.data(), length);
+// The whole of a small file, read through its UTF-16 path; false when it isn't there, is too big
+// or can't be read.
+bool ReadSmallFile(const std::wstring& path, std::vector<uint8_t>& bytes, size_t extraZeros) {
+  FileHandle file(CreateFileW(ExtendedPath(path).c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return false;
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(file.get(), &size) || size.QuadPart < 0 ||
+      static_cast<uint64_t>(size.QuadPart) > kMaxConfigFileSize) {
+    return false;
+  }
+  const size_t length = static_cast<size_t>(size.QuadPart);
+  bytes.assign(length + extraZeros, 0);
+  size_t done = 0;
+  while (done < length) {
+    DWORD got = 0;
+    if (!::ReadFile(file.get(), bytes.data() + done, static_cast<DWORD>(length - done), &got, nullptr) ||
+        got == 0) {
+      return false;
+    }
+    done += got;
+  }
+  bytes.resize(length + extraZeros);
+  return true;
+}
+
+bool ReadEnciphered(const std::wstring& path, std::vector<uint8_t>& buffer) {
+  if (!ReadSmallFile(path, buffer, 8 + 1)) return false;
+  DecipherBlocks(buffer.data(), buffer.size() - 9);
   buffer.back() = 0;
+  return true;
+}
+
+// TinyXML parses nested elements by recursion: a deep enough file ends the program with a stack
+// overflow. The installer's file is a few levels deep; anything far deeper is damaged.
+constexpr size_t kMaxXmlDepth = 64;
+
+bool XmlNestingWithin(const char* text, size_t maxDepth) {
+  size_t depth = 0;
+  for (const char* p = text; *p; ++p) {
+    if (*p != '<') continue;
+    const char next = p[1];
+    if (next == '/') {
+      if (depth > 0) --depth;
+    } else if (next == '!' || next == '?') {
+      // Comments, declarations and character data hold no elements; skip them whole.
+      const char* end = nullptr;
+      if (std::strncmp(p, "<!--", 4) == 0) end = std::strstr(p + 4, "-->");
+      else if (std::strncmp(p, "<![CDATA[", 9) == 0) end = std::strstr(p + 9, "]]>");
+      else end = std::strchr(p, '>');
+      if (!end) return true;
+      p = end;
+    } else {
+      const char* close = std::strchr(p, '>');
+      if (!close) return depth + 1 <= maxDepth;
+      if (close[-1] != '/' && ++depth > maxDepth) return false;
+      p = close;
+    }
+  }
   return true;
 }
 
@@ -111,18 +164,36 @@ void InstallConfig::ResetPlatformDefaults() {
 
 bool InstallConfig::LoadInstallerSettings(const std::string& dir) {
   IniDictionary ini = LoadIniFile(dir + "\\installer.ini");
-  if (!ini) return false;
+  return ini && ApplyInstallerSettings(ini.get());
+}
+
+bool InstallConfig::LoadInstallerSettings(const std::wstring& dir) {
+  std::vector<uint8_t> bytes;
+  if (!ReadSmallFile(dir + L"\\installer.ini", bytes, 1)) return false;
+  IniDictionary ini = ParseIniText(std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  return ini && ApplyInstallerSettings(ini.get());
+}
+
+bool InstallConfig::ApplyInstallerSettings(const dictionary* ini) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
-  installDir_ = IniString(ini.get(), "Settings:INSTDIR");
-  registerKey_ = IniString(ini.get(), "Settings:REGISTER_KEY");
-  linkName_ = IniString(ini.get(), "Settings:LNKNAME");
+  installDir_ = IniString(ini, "Settings:INSTDIR");
+  registerKey_ = IniString(ini, "Settings:REGISTER_KEY");
+  linkName_ = IniString(ini, "Settings:LNKNAME");
   return true;
 }
 
 bool InstallConfig::LoadPlatformConfig(const std::string& dir) {
+  return LoadPlatformConfig(FileSystemPath(dir));
+}
+
+bool InstallConfig::LoadPlatformConfig(const std::wstring& dir) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
+  return LoadPlatformLocked(dir);
+}
+
+bool InstallConfig::LoadPlatformLocked(const std::wstring& dir) {
   ResetLocked();
-  if (!LoadPlatformDocumentLocked(dir + "\\platform.xml")) return false;
+  if (!LoadPlatformDocumentLocked(dir + L"\\platform.xml")) return false;
   if (internetMode_ == "wan") LoadChannelExtrasLocked(dir);
   channelId_ = RemapChannel(channelId_, subChannelId_);
   if (registerKey_.empty()) registerKey_ = platform_["register_key"];
@@ -131,12 +202,14 @@ bool InstallConfig::LoadPlatformConfig(const std::string& dir) {
 
 bool InstallConfig::LoadPlatformDocument(const std::string& path) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
-  return LoadPlatformDocumentLocked(path);
+  return LoadPlatformDocumentLocked(FileSystemPath(path));
 }
 
-bool InstallConfig::LoadPlatformDocumentLocked(const std::string& path) {
+bool InstallConfig::LoadPlatformDocumentLocked(const std::wstring& path) {
   std::vector<uint8_t> buffer;
   if (!ReadEnciphered(path, buffer)) return false;
+  // Nested deeper than any file of ours: damaged, as a file that doesn't parse.
+  if (!XmlNestingWithin(reinterpret_cast<const char*>(buffer.data()), kMaxXmlDepth)) return false;
   TiXmlDocument document;
   // Setting values are taken as they stand in the file.
   TiXmlBase::SetCondenseWhiteSpace(false);
@@ -198,12 +271,12 @@ void InstallConfig::ApplyLocked(const TiXmlDocument& document) {
 
 bool InstallConfig::LoadChannelExtras(const std::string& dir) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
-  return LoadChannelExtrasLocked(dir);
+  return LoadChannelExtrasLocked(FileSystemPath(dir));
 }
 
-bool InstallConfig::LoadChannelExtrasLocked(const std::string& dir) {
+bool InstallConfig::LoadChannelExtrasLocked(const std::wstring& dir) {
   file_util& files = CurrentFileUtil();
-  const std::string enciphered = dir + "\\platform_exm.ini";
+  const std::wstring enciphered = dir + L"\\platform_exm.ini";
   IniDictionary ini;
   if (files.Exists(enciphered)) {
     std::vector<uint8_t> buffer;
@@ -211,7 +284,10 @@ bool InstallConfig::LoadChannelExtrasLocked(const std::string& dir) {
       ini = ParseIniText(std::string(reinterpret_cast<const char*>(buffer.data()), buffer.size()));
     }
   } else {
-    ini = LoadIniFile(dir + "\\platform_ex.ini");
+    std::vector<uint8_t> bytes;
+    if (ReadSmallFile(dir + L"\\platform_ex.ini", bytes, 1)) {
+      ini = ParseIniText(std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    }
   }
   if (!ini) return false;
   subChannelId_ = IniIntAutoBase(ini.get(), "channel:sub_channel_id", 0);
@@ -254,6 +330,7 @@ std::string InstallConfig::InstallDir() const {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   return installDir_;
 }
+std::wstring InstallConfig::InstallDirWide() const { return FromAnsi(InstallDir()); }
 std::string InstallConfig::LinkName() const {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   return linkName_;

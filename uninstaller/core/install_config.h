@@ -7,6 +7,7 @@
 #include <string>
 
 class TiXmlDocument;
+struct _dictionary_;
 
 namespace uninst {
 
@@ -20,7 +21,10 @@ class InstallConfig {
 
   // Readers; each takes an ANSI directory (or path) and reports whether its file was read.
   bool LoadInstallerSettings(const std::string& dir);
+  // The same from a UTF-16 directory, which may hold names the ANSI code page can't.
+  bool LoadInstallerSettings(const std::wstring& dir);
   bool LoadPlatformConfig(const std::string& dir);
+  bool LoadPlatformConfig(const std::wstring& dir);
   void ResetPlatformDefaults();
   bool LoadPlatformDocument(const std::string& path);
   void ApplyPlatformDocument(const TiXmlDocument& document);
@@ -39,6 +43,7 @@ class InstallConfig {
   std::string PcdnRootUrl() const;
   std::string RegisterKey() const;
   std::string InstallDir() const;
+  std::wstring InstallDirWide() const;
   std::string LinkName() const;
   // Any known setting; empty for an unknown section or key.
   std::string Setting(const std::string& section, const std::string& key) const;
@@ -46,8 +51,10 @@ class InstallConfig {
  private:
   void ResetLocked();
   void ApplyLocked(const TiXmlDocument& document);
-  bool LoadPlatformDocumentLocked(const std::string& path);
-  bool LoadChannelExtrasLocked(const std::string& dir);
+  bool LoadPlatformDocumentLocked(const std::wstring& path);
+  bool LoadChannelExtrasLocked(const std::wstring& dir);
+  bool ApplyInstallerSettings(const ::_dictionary_* ini);
+  bool LoadPlatformLocked(const std::wstring& dir);
   SectionMap* SectionLocked(const std::string& name);
 
   mutable std::recursive_mutex mutex_;

@@ -63,16 +63,20 @@ HKEY RootKeyFromName(const std::string& name) {
 }
 
 std::string ReadRegistryText(const std::string& path, const std::string& valueName) {
+  return ToAnsi(ReadRegistryWide(path, valueName));
+}
+
+std::wstring ReadRegistryWide(const std::string& path, const std::string& valueName) {
   HKEY root;
   std::wstring subKey;
-  if (!Resolve(path, root, subKey)) return std::string();
+  if (!Resolve(path, root, subKey)) return std::wstring();
   RegistryKey key = OpenKey(root, subKey, KEY_QUERY_VALUE | KEY_WOW64_32KEY);
-  if (!key) return std::string();
+  if (!key) return std::wstring();
   const std::wstring name = FromAnsi(valueName);
   DWORD type = 0, size = 0;
   if (RegQueryValueExW(key.get(), name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
       type != REG_SZ) {
-    return std::string();
+    return std::wstring();
   }
   // Twice the reported size and zero-filled: the text always ends inside the buffer, even when
   // the stored value lacks its terminator.
@@ -81,9 +85,9 @@ std::string ReadRegistryText(const std::string& path, const std::string& valueNa
   if (RegQueryValueExW(key.get(), name.c_str(), nullptr, &type,
                        reinterpret_cast<BYTE*>(buffer.data()), &bytes) != ERROR_SUCCESS ||
       type != REG_SZ) {
-    return std::string();
+    return std::wstring();
   }
-  return ToAnsi(std::wstring(buffer.data()));
+  return std::wstring(buffer.data());
 }
 
 bool DeleteRegistryValue(const std::string& path, const std::string& valueName) {

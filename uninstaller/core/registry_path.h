@@ -18,6 +18,8 @@ HKEY RootKeyFromName(const std::string& name);
 
 // REG_SZ values only, in the 32-bit view; every failure gives the empty text.
 std::string ReadRegistryText(const std::string& path, const std::string& valueName);
+// The same value as stored, for paths: no code page stands between the text and the folder.
+std::wstring ReadRegistryWide(const std::string& path, const std::string& valueName);
 // Deletions never report failure.
 bool DeleteRegistryValue(const std::string& path, const std::string& valueName);
 // A key that still has sub-keys stays.

@@ -1,10 +1,12 @@
 #include "removal_engine.h"
 
-#include <thread>
+#include <windows.h>
+
+#include <algorithm>
 
 #include "install_config.h"
 #include "registry_path.h"
-#include "removal_guard.h"
+#include "shortcuts.h"
 #include "text_util.h"
 
 namespace uninst {
@@ -13,10 +15,29 @@ const wchar_t kKeepResourcesQuestion[] = L"是否保留本地资源文件？";
 const wchar_t kRemovalCaption[] = L"卸载提示";
 const wchar_t kDamagedInstallationMessage[] = L"卸载程序损坏，为避免误删文件，请手动卸载游戏";
 
-std::wstring ProtectedDirectoryMessage(const std::string& dir) {
-  return L"目录“" + FromAnsi(dir) +
+std::wstring ProtectedDirectoryMessage(const std::wstring& dir) {
+  return L"目录“" + dir +
          L"”是磁盘根目录或系统、用户文件夹，为避免误删文件，卸载程序没有删除任何文件，"
          L"请手动卸载游戏";
+}
+
+std::wstring ListingFailedMessage(const ListFailure& failure) {
+  return L"无法读取目录“" + failure.dir + L"”（错误 " + std::to_wstring(failure.error) +
+         L"），为避免只删除一部分，卸载程序没有删除任何文件，快捷方式和卸载信息也都保留。"
+         L"请关闭正在使用游戏文件的程序后重试。";
+}
+
+std::wstring ResourceRefusalWording(ResourceRefusal refusal) {
+  switch (refusal) {
+    case ResourceRefusal::None: return std::wstring();
+    case ResourceRefusal::NotAbsolute: return L"不是完整路径或是磁盘根目录";
+    case ResourceRefusal::LinkOnTheWay: return L"路径中有链接";
+    case ResourceRefusal::WindowsFolder: return L"位于 Windows 文件夹中";
+    case ResourceRefusal::KnownFolder: return L"是系统或用户文件夹";
+    case ResourceRefusal::OtherProfile: return L"位于其他用户的文件夹中";
+    case ResourceRefusal::HoldsInstallation: return L"包含安装目录";
+  }
+  return std::wstring();
 }
 
 ResourceCase ClassifyResources(bool resourcesExist, bool resourcesInside, bool deleteResources) {
@@ -30,181 +51,349 @@ int ProgressPercent(size_t done, size_t total) {
   return static_cast<int>(static_cast<double>(done) * 100.0 / static_cast<double>(total));
 }
 
-bool FileKeptWithResources(const std::string& path, const std::string& resourceDir) {
-  return PathTextContains(path, resourceDir);
-}
-
-bool DirectoryKeptWithResources(const std::string& dir, const std::string& resourceDir) {
-  return PathTextContains(dir, resourceDir) || PathTextContains(resourceDir, dir + "\\");
-}
-
-std::string DefaultResourceDir(const std::string& installDir) {
-  return installDir + "\\assetbundleres";
-}
-
-std::string ResourcesInsideAsListed(const std::string& installDir, const std::string& resourceDir) {
-  const std::wstring d = NormaliseGuardPath(ResolvedPath(FileSystemPath(installDir)));
-  const std::wstring r = NormaliseGuardPath(ResolvedPath(FileSystemPath(resourceDir)));
-  if (d.empty() || r.empty() || (r != d && !IsAncestorPath(d, r))) return std::string();
-  std::string listed = installDir;
-  while (listed.size() > 1 && (listed.back() == '\\' || listed.back() == '/')) listed.pop_back();
-  return listed + FileSystemText(r.substr(d.size()));
-}
-
-std::wstring RefusalFor(const std::string& installDir, const std::string& resourceDir) {
-  if (IsProtectedDirectory(installDir)) return ProtectedDirectoryMessage(installDir);
-  if (IsProtectedDirectory(resourceDir)) return ProtectedDirectoryMessage(resourceDir);
-  // Resources that would hold the installation: removing them would take its neighbours along.
-  const std::wstring d = NormaliseGuardPath(ResolvedPath(FileSystemPath(installDir)));
-  const std::wstring r = NormaliseGuardPath(ResolvedPath(FileSystemPath(resourceDir)));
-  if (IsAncestorPath(r, d)) return ProtectedDirectoryMessage(resourceDir);
-  return std::wstring();
-}
-
 namespace {
 
-// What a removal takes: the user's word on the resources (asked only when they exist), and every
-// file under the installation, plus the resources' own when they lie outside and go too.
-struct RemovalPlan {
-  bool deleteResources = true;
-  ResourceCase which = ResourceCase::Absent;
-  bool filtered = false;    // resources kept inside the installation: remove around them
-  std::string keptAsListed;  // those resources, spelled as the listing of D spells them
-  std::vector<std::string> list;
-};
-
-RemovalPlan PlanRemoval(const std::string& d, const std::string& r, RemovalObserver& observer,
-                        file_util& files) {
-  RemovalPlan plan;
-  const bool resourcesExist = files.Exists(r);
-  plan.deleteResources = resourcesExist ? !observer.KeepLocalResources() : true;
-  if (resourcesExist) plan.keptAsListed = ResourcesInsideAsListed(d, r);
-  plan.which = ClassifyResources(resourcesExist, !plan.keptAsListed.empty(), plan.deleteResources);
-  files.ListFiles(d, plan.list, true);
-  if (plan.which == ResourceCase::OutsideDelete) files.ListFiles(r, plan.list, true);
-  plan.filtered = plan.which == ResourceCase::InsideKeep;
-  return plan;
+std::wstring Upper(std::wstring text) {
+  if (!text.empty()) CharUpperBuffW(&text[0], static_cast<DWORD>(text.size()));
+  return text;
 }
 
-// Removes the listed entries one by one and reports each; skipped entries still count.
-void RemoveListed(const std::vector<std::string>& list, bool filtered,
-                  const std::string& resourceDir, bool visible, RemovalObserver& observer,
-                  file_util& files) {
-  const size_t total = list.size();
-  for (size_t i = 0; i < total; ++i) {
-    const std::string& path = list[i];
-    if (!filtered || !FileKeptWithResources(path, resourceDir)) {
-      if (visible) observer.ShowCurrentFile(path);
-      files.RemoveAll(path);  // an entry in use stays; the removal goes on
-    }
-    if (visible) observer.SetProgressValue(ProgressPercent(i + 1, total));
-  }
+bool Contains(const std::wstring& haystack, const std::wstring& needle) {
+  return !needle.empty() && Upper(haystack).find(Upper(needle)) != std::wstring::npos;
 }
 
-// Every directory under dir, parents first; with the resources kept, only those away from them.
-void RemoveDirectoriesUnder(const std::string& dir, bool filtered, const std::string& resourceDir,
-                            bool visible, RemovalObserver& observer, file_util& files) {
-  std::vector<std::string> dirs;
-  files.ListDirectories(dir, dirs, true);
-  for (const std::string& sub : dirs) {
-    if (filtered && DirectoryKeptWithResources(sub, resourceDir)) continue;
-    if (!files.Exists(sub)) continue;  // went with its parent
-    if (visible) observer.ShowCurrentFile(sub);
-    files.RemoveAll(sub);
-  }
+// The long form of a full path where it exists, so that a short name compares equal to its long
+// one. Names on the way are looked up one by one; links are named, not followed.
+std::wstring LongPath(const std::wstring& path) {
+  std::vector<wchar_t> buffer(32768);
+  const DWORD n = GetLongPathNameW(path.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
+  return n > 0 && n < buffer.size() ? std::wstring(buffer.data(), n) : path;
+}
+
+// A relative text would name a folder beside wherever the program happens to run.
+bool IsFullFolderPath(const std::wstring& text) {
+  return !IsDangerousRemovalTarget(NormaliseGuardPath(text), {});
+}
+
+std::wstring ComparablePath(const std::wstring& path) {
+  const std::wstring full = FullPath(path);
+  return full.empty() ? std::wstring() : NormaliseGuardPath(LongPath(full));
 }
 
 }  // namespace
 
-RemovalOutcome RemoveInstallation(const RemovalJob& job, RemovalObserver& observer,
-                                  file_util& files) {
-  RemovalOutcome outcome;
-  const std::string d = ToAnsi(job.installDir);
-  const bool explicitResources = !job.resourceDir.empty();
-  const std::string r = explicitResources ? job.resourceDir : DefaultResourceDir(d);
+bool FileKeptWithResources(const std::wstring& path, const std::wstring& resourceDir) {
+  return Contains(path, resourceDir);
+}
 
-  const std::wstring refusal = RefusalFor(d, r);
-  if (!refusal.empty()) {
-    observer.ShowNotice(refusal, kRemovalCaption);
-    observer.ShowFinishPage(false);
+bool DirectoryKeptWithResources(const std::wstring& dir, const std::wstring& resourceDir) {
+  return Contains(dir, resourceDir) || Contains(resourceDir, dir + L"\\");
+}
+
+std::wstring DefaultResourceDir(const std::wstring& installDir) {
+  return installDir + L"\\assetbundleres";
+}
+
+std::wstring ResourcesInsideAsListed(const std::wstring& installDir, const std::wstring& resourceDir) {
+  const std::wstring d = ComparablePath(installDir);
+  const std::wstring r = ComparablePath(resourceDir);
+  if (d.empty() || r.empty() || (r != d && !IsAncestorPath(d, r))) return std::wstring();
+  std::wstring listed = FullPath(installDir);
+  return listed + r.substr(d.size());
+}
+
+namespace {
+
+// Where the resources are and what may happen to them, decided before anything is touched.
+struct ResourcePlan {
+  std::wstring r;             // full path
+  bool explicitR = false;
+  bool inside = false;
+  bool exists = false;        // a real folder the user is asked about
+  std::wstring keptAsListed;  // inside: R as the listing of D spells it
+  ResourceRefusal refusal = ResourceRefusal::None;
+};
+
+ResourcePlan PlanResources(const std::wstring& d, const std::wstring& appData, file_util& files) {
+  ResourcePlan plan;
+  plan.explicitR = !appData.empty();
+  if (plan.explicitR && !IsFullFolderPath(appData)) {
+    plan.r = appData;
+    plan.refusal = ResourceRefusal::NotAbsolute;
+    return plan;
+  }
+  plan.r = plan.explicitR ? FullPath(appData) : DefaultResourceDir(d);
+  plan.keptAsListed = ResourcesInsideAsListed(d, plan.r);
+  plan.inside = !plan.keptAsListed.empty();
+  if (plan.inside) {
+    // Inside D the resources count only as a real folder reached without a link: a link there is
+    // one more entry of D, removed as a link, and its target is nobody's business here.
+    const std::wstring& listed = plan.keptAsListed;
+    bool real = true;
+    for (size_t at = listed.find(L'\\', d.size()); real && at != std::wstring::npos;
+         at = listed.find(L'\\', at + 1)) {
+      const size_t next = listed.find(L'\\', at + 1);
+      const EntryKind kind = files.Inspect(listed.substr(0, next));
+      real = kind == EntryKind::Directory;
+    }
+    plan.exists = real && (listed.size() > d.size() || files.Inspect(listed) == EntryKind::Directory);
+    return plan;
+  }
+  plan.refusal = OutsideResourcesRefusal(plan.r, d);
+  plan.exists = plan.refusal == ResourceRefusal::None && files.Inspect(plan.r) == EntryKind::Directory;
+  return plan;
+}
+
+struct Lister {
+  explicit Lister(file_util& files) : files(files) {}
+  file_util& files;
+  std::vector<TreeEntry> entries;
+  bool ok = true;
+  ListFailure failure;
+  bool List(const std::wstring& root) {
+    if (ok) ok = files.ListTree(root, entries, failure);
+    return ok;
+  }
+};
+
+// A removal in progress: what it removes, how it tells, and what stayed.
+class Removal {
+ public:
+  Removal(file_util& files, RemovalObserver& observer, const RemovalLog& log, bool visible,
+          std::wstring ownProgram)
+      : files_(files), observer_(observer), log_(log), visible_(visible),
+        ownProgram_(std::move(ownProgram)) {}
+
+  // Removes the files of the listing one by one (with the resources kept inside, only those away
+  // from them), moving the progress bar; skipped files still count.
+  void RemoveFiles(const std::vector<TreeEntry>& entries, const std::wstring& rootName,
+                   const std::wstring& keptResources, size_t& done, size_t total) {
+    for (const TreeEntry& entry : entries) {
+      if (entry.kind != EntryKind::File) continue;
+      if (keptResources.empty() || !FileKeptWithResources(entry.path, keptResources)) {
+        if (visible_) observer_.ShowCurrentFile(entry.path);
+        Remove(entry, rootName);
+      }
+      ++done;
+      if (visible_) observer_.SetProgressValue(ProgressPercent(done, total));
+    }
+  }
+
+  // Folders and links, contents before the folder that holds them.
+  void RemoveFolders(const std::vector<TreeEntry>& entries, const std::wstring& rootName,
+                     const std::wstring& keptResources) {
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+      if (it->kind == EntryKind::File) continue;
+      if (!keptResources.empty() && DirectoryKeptWithResources(it->path, keptResources)) continue;
+      if (visible_) observer_.ShowCurrentFile(it->path);
+      Remove(*it, rootName);
+    }
+  }
+
+  void RemoveRootFolder(const std::wstring& root, const std::wstring& rootName) {
+    const RemoveStatus status = files_.RemoveRoot(root, rootName);
+    Record(root, status, /*folder=*/true);
+  }
+
+  void Keep(Leftover leftover) {
+    log_.Kept(leftover);
+    leftovers_.push_back(std::move(leftover));
+  }
+
+  const std::vector<Leftover>& leftovers() const { return leftovers_; }
+  bool LinksStayed() const {
+    return std::any_of(leftovers_.begin(), leftovers_.end(), [](const Leftover& l) {
+      return l.reason == LeftReason::Link || l.reason == LeftReason::Outside;
+    });
+  }
+
+ private:
+  void Remove(const TreeEntry& entry, const std::wstring& rootName) {
+    Record(entry.path, files_.RemoveEntry(entry, rootName), entry.kind == EntryKind::Directory);
+  }
+
+  void Record(const std::wstring& path, RemoveStatus status, bool folder) {
+    switch (status) {
+      case RemoveStatus::Removed:
+        log_.Removed(path);
+        return;
+      case RemoveStatus::AlreadyGone:
+        log_.Gone(path);
+        return;
+      default:
+        break;
+    }
+    const Leftover leftover{path, LeftReasonFor(status), std::wstring()};
+    // A folder that keeps a file that stayed says nothing new; the running program is removed
+    // by the self-removal once it has ended.
+    if ((folder && status == RemoveStatus::NotEmpty) ||
+        CompareStringOrdinal(path.c_str(), -1, ownProgram_.c_str(), -1, TRUE) == CSTR_EQUAL) {
+      log_.Kept(leftover);
+      return;
+    }
+    Keep(leftover);
+  }
+
+  file_util& files_;
+  RemovalObserver& observer_;
+  const RemovalLog& log_;
+  bool visible_;
+  std::wstring ownProgram_;
+  std::vector<Leftover> leftovers_;
+};
+
+}  // namespace
+
+RemovalOutcome RemoveInstallation(const RemovalJob& job, RemovalObserver& observer,
+                                  file_util& files, const RemovalLog& log) {
+  RemovalOutcome outcome;
+  const std::wstring d = FullPath(job.installDir);
+  if (!IsFullFolderPath(job.installDir) || d.empty() || IsProtectedDirectory(d)) {
+    const std::wstring message = ProtectedDirectoryMessage(job.installDir);
+    log.Note("refused " + ToUtf8(job.installDir) + ": a drive root or a system or user folder");
+    observer.ShowNotice(message, kRemovalCaption);
+    observer.ShowErrorPage(message);
     outcome.refused = true;
     return outcome;
   }
 
   observer.ShowProgressPage();
-  const RemovalPlan plan = PlanRemoval(d, r, observer, files);
-  const bool deleteResources = plan.deleteResources;
-  const ResourceCase which = plan.which;
-  const bool filtered = plan.filtered;
-  const std::vector<std::string>& list = plan.list;
+  const ResourcePlan resources = PlanResources(d, job.resourceDir, files);
+  const bool deleteResources = resources.exists ? !observer.KeepLocalResources() : true;
+  const ResourceCase which = ClassifyResources(resources.exists, resources.inside, deleteResources);
+  const bool filtered = which == ResourceCase::InsideKeep;
+
+  // Everything is listed before anything goes: a listing that fails leaves the installation
+  // whole, with its shortcuts, entry and values, rather than half removed.
+  Lister installation(files);
+  Lister outside(files);
+  installation.List(d);
+  if (which == ResourceCase::OutsideDelete) outside.List(resources.r);
+  if (!installation.ok || !outside.ok) {
+    const ListFailure& failure = installation.ok ? outside.failure : installation.failure;
+    log.Note("nothing removed: could not list " + ToUtf8(failure.dir) + " (error " +
+             std::to_string(failure.error) + ")");
+    observer.ShowErrorPage(ListingFailedMessage(failure));
+    outcome.refused = true;
+    return outcome;
+  }
+  const std::wstring dName = files.ObjectName(d);
+  const std::wstring rName = which == ResourceCase::OutsideDelete ? files.ObjectName(resources.r)
+                                                                  : std::wstring();
+
+  Removal removal(files, observer, log, true, d + L"\\uninstaller.exe");
+  if (resources.refusal != ResourceRefusal::None) {
+    removal.Keep(Leftover{resources.r, LeftReason::ResourcesRefused,
+                          ResourceRefusalWording(resources.refusal)});
+  } else if (resources.exists && !deleteResources) {
+    removal.Keep(Leftover{resources.r, LeftReason::ResourcesKept, std::wstring()});
+  }
+
+  auto countFiles = [](const std::vector<TreeEntry>& entries) {
+    return static_cast<size_t>(std::count_if(entries.begin(), entries.end(), [](const TreeEntry& e) {
+      return e.kind == EntryKind::File;
+    }));
+  };
+  const size_t total = countFiles(installation.entries) + countFiles(outside.entries);
+  const std::wstring kept = filtered ? resources.keptAsListed : std::wstring();
 
   observer.SetProgressRange(0, 100);
-  RemoveListed(list, filtered, plan.keptAsListed, true, observer, files);
-  if (!list.empty()) {
+  size_t done = 0;
+  removal.RemoveFiles(installation.entries, dName, kept, done, total);
+  removal.RemoveFiles(outside.entries, rName, std::wstring(), done, total);
+  if (total > 0) {
     if (which == ResourceCase::OutsideDelete) {
-      observer.ShowCurrentFile(r);
-      files.RemoveAll(r);
+      observer.ShowCurrentFile(resources.r);
+      removal.RemoveFolders(outside.entries, rName, std::wstring());
+      removal.RemoveRootFolder(resources.r, rName);
     } else if (!filtered) {
       observer.ShowCurrentFile(d);
     }
-    RemoveDirectoriesUnder(d, filtered, plan.keptAsListed, true, observer, files);
+    removal.RemoveFolders(installation.entries, dName, kept);
   }
 
   // Before the finish page: the process may end as soon as the user sees it.
-  if (explicitResources && deleteResources) DeleteRegistryValue(job.registerKey, "AppData");
-  outcome.removeInstallDir = !filtered;
-  observer.ShowFinishPage(outcome.removeInstallDir);
+  if (resources.explicitR && deleteResources && resources.refusal == ResourceRefusal::None) {
+    DeleteRegistryValue(job.registerKey, "AppData");
+  }
+  if (!job.shortcutName.empty()) {
+    RemoveShortcuts(job.shortcutName);
+    DeleteUninstallEntry(job.shortcutName);
+  }
+  // A link that stayed must not meet a removal that would follow it.
+  outcome.removeInstallDir = !filtered && !removal.LinksStayed();
+  outcome.leftovers = removal.leftovers();
+  log.Note("finished " + ToUtf8(d) + ": " + std::to_string(outcome.leftovers.size()) + " left");
+  observer.ShowFinishPage(outcome.removeInstallDir, LeftoverText(outcome.leftovers));
   return outcome;
 }
 
-CleanupResult RemoveOldInstallation(const std::wstring& directory, InstallConfig& config,
-                                    RemovalObserver& observer, file_util& files) {
-  if (!config.LoadInstallerSettings(ToAnsi(directory))) {
+CleanupResult RemoveOldInstallation(const std::wstring& directory, RemovalObserver& observer,
+                                    file_util& files, const RemovalLog& log,
+                                    std::vector<Leftover>* leftovers) {
+  // A record of its own: the settings of the older installation are nobody else's business.
+  InstallConfig config;
+  if (!config.LoadInstallerSettings(directory)) {
     observer.ShowNotice(kDamagedInstallationMessage, kRemovalCaption);
     return CleanupResult::NoSettings;
   }
-  const std::string d = config.InstallDir();
+  const std::wstring d = FullPath(config.InstallDirWide());
   // Without a directory the file names nothing to remove: it is as damaged as a missing file.
-  if (d.empty()) {
+  if (config.InstallDirWide().empty() || d.empty()) {
     observer.ShowNotice(kDamagedInstallationMessage, kRemovalCaption);
     return CleanupResult::NoSettings;
   }
-  const std::string registerKey = config.RegisterKey();
-  const std::string appData = ReadRegistryText(registerKey, "AppData");
-  const bool explicitResources = !appData.empty();
-  const std::string r = explicitResources ? appData : DefaultResourceDir(d);
-
-  const std::wstring refusal = RefusalFor(d, r);
-  if (!refusal.empty()) {
-    observer.ShowNotice(refusal, kRemovalCaption);
+  if (!IsFullFolderPath(config.InstallDirWide()) || IsProtectedDirectory(d)) {
+    observer.ShowNotice(ProtectedDirectoryMessage(config.InstallDirWide()), kRemovalCaption);
     return CleanupResult::Refused;
   }
+  // An installation that is already gone leaves nothing to ask about.
+  if (files.Inspect(d) == EntryKind::Missing) return CleanupResult::Done;
+  const std::string registerKey = config.RegisterKey();
+  const ResourcePlan resources = PlanResources(d, ReadRegistryWide(registerKey, "AppData"), files);
+  const bool deleteResources = resources.exists ? !observer.KeepLocalResources() : true;
+  const ResourceCase which = ClassifyResources(resources.exists, resources.inside, deleteResources);
+  const bool filtered = which == ResourceCase::InsideKeep;
 
-  const RemovalPlan plan = PlanRemoval(d, r, observer, files);
-  const bool deleteResources = plan.deleteResources;
-  const ResourceCase which = plan.which;
-  const bool filtered = plan.filtered;
-  const std::vector<std::string>& list = plan.list;
-
-  RemoveListed(list, filtered, plan.keptAsListed, false, observer, files);
+  Lister installation(files);
+  Lister outside(files);
+  installation.List(d);
+  if (which == ResourceCase::OutsideDelete) outside.List(resources.r);
+  if (!installation.ok || !outside.ok) {
+    const ListFailure& failure = installation.ok ? outside.failure : installation.failure;
+    observer.ShowNotice(ListingFailedMessage(failure), kRemovalCaption);
+    return CleanupResult::Refused;
+  }
+  const std::wstring dName = files.ObjectName(d);
+  const std::wstring rName = which == ResourceCase::OutsideDelete ? files.ObjectName(resources.r)
+                                                                  : std::wstring();
+  Removal removal(files, observer, log, false, std::wstring());
+  if (resources.refusal != ResourceRefusal::None) {
+    removal.Keep(Leftover{resources.r, LeftReason::ResourcesRefused,
+                          ResourceRefusalWording(resources.refusal)});
+  }
+  const std::wstring kept = filtered ? resources.keptAsListed : std::wstring();
+  size_t done = 0;
+  const size_t total = installation.entries.size() + outside.entries.size();
+  removal.RemoveFiles(installation.entries, dName, kept, done, total);
+  removal.RemoveFiles(outside.entries, rName, std::wstring(), done, total);
   // An installation without files is left as it is.
-  if (!list.empty()) {
-    if (filtered) {
-      RemoveDirectoriesUnder(d, true, plan.keptAsListed, false, observer, files);
-    } else {
-      files.RemoveAll(d);
-      if (which == ResourceCase::OutsideDelete) files.RemoveAll(r);
+  const bool anyFile = std::any_of(installation.entries.begin(), installation.entries.end(),
+                                   [](const TreeEntry& e) { return e.kind == EntryKind::File; });
+  if (anyFile) {
+    removal.RemoveFolders(installation.entries, dName, kept);
+    if (!filtered) removal.RemoveRootFolder(d, dName);
+    if (which == ResourceCase::OutsideDelete) {
+      removal.RemoveFolders(outside.entries, rName, std::wstring());
+      removal.RemoveRootFolder(resources.r, rName);
     }
   }
-  if (explicitResources && deleteResources) DeleteRegistryValue(registerKey, "AppData");
+  if (resources.explicitR && deleteResources && resources.refusal == ResourceRefusal::None) {
+    DeleteRegistryValue(registerKey, "AppData");
+  }
+  if (leftovers) *leftovers = removal.leftovers();
+  log.Note("finished " + ToUtf8(d) + ": " + std::to_string(removal.leftovers().size()) + " left");
   return CleanupResult::Done;
-}
-
-void StartOldInstallationRemoval(RemovalObserver& observer, const std::wstring& directory) {
-  RemovalObserver* target = &observer;
-  std::thread([target, directory] {
-    RemoveOldInstallation(directory, TheInstallConfig(), *target);
-  }).detach();
 }
 
 }  // namespace uninst

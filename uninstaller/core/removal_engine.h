@@ -1,10 +1,14 @@
 #pragma once
-// Removal of an installation: the wizard's uninstall and the reinstall clean-up.
+// Removal of an installation: the wizard's uninstall and the reinstall clean-up. Paths are UTF-16
+// from the registry and the file system to the window: no code page stands between a name and
+// the object it names.
 #include <cstddef>
 #include <string>
 #include <vector>
 
 #include "file_util.h"
+#include "removal_guard.h"
+#include "removal_log.h"
 
 namespace uninst {
 
@@ -19,12 +23,16 @@ class RemovalObserver {
   virtual void ShowProgressPage() {}
   virtual void SetProgressRange(int /*minimum*/, int /*maximum*/) {}
   virtual void SetProgressValue(int /*value*/) {}
-  virtual void ShowCurrentFile(const std::string& /*ansiPath*/) {}
+  virtual void ShowCurrentFile(const std::wstring& /*path*/) {}
   // Whether the user keeps the local resource files; asked only when they exist.
   virtual bool KeepLocalResources() = 0;
   // Hides the other pages and shows the finish page. removeInstallDir says whether the install
-  // directory may go as a whole once the program has ended.
-  virtual void ShowFinishPage(bool /*removeInstallDir*/) {}
+  // directory may go as a whole once the program has ended; leftovers tells the user what stayed
+  // and why (empty when everything went).
+  virtual void ShowFinishPage(bool /*removeInstallDir*/, const std::wstring& /*leftovers*/) {}
+  // Instead of the finish page, when the removal couldn't be done: nothing of the installation
+  // was removed, its shortcuts, entry and registry values are all still there.
+  virtual void ShowErrorPage(const std::wstring& /*text*/) {}
   // A message for the user (why nothing was removed).
   virtual void ShowNotice(const std::wstring& text, const std::wstring& caption) = 0;
 };
@@ -32,52 +40,54 @@ class RemovalObserver {
 extern const wchar_t kKeepResourcesQuestion[];
 extern const wchar_t kRemovalCaption[];
 extern const wchar_t kDamagedInstallationMessage[];
-std::wstring ProtectedDirectoryMessage(const std::string& dir);
+std::wstring ProtectedDirectoryMessage(const std::wstring& dir);
+std::wstring ListingFailedMessage(const ListFailure& failure);
+std::wstring ResourceRefusalWording(ResourceRefusal refusal);
 
 enum class ResourceCase { Absent, OutsideDelete, OutsideKeep, InsideDelete, InsideKeep };
 
 ResourceCase ClassifyResources(bool resourcesExist, bool resourcesInside, bool deleteResources);
 // i x 100 / n, truncated.
 int ProgressPercent(size_t done, size_t total);
-// Whether the resource directory lies inside the install directory (or is it), decided on full
-// paths with links, short names, "." and ".." resolved, whatever separators and case they were
-// written with. Inside: the resource directory spelled as a listing of installDir spells it
+// Whether the resource directory lies inside the install directory (or is it), decided on the
+// text of full, long paths: ".", "..", short names, separators and case don't matter, and no
+// link is followed. Inside: the resource directory spelled as a listing of installDir spells it
 // (installDir followed by the rest of the path); outside: empty.
-std::string ResourcesInsideAsListed(const std::string& installDir, const std::string& resourceDir);
+std::wstring ResourcesInsideAsListed(const std::wstring& installDir, const std::wstring& resourceDir);
 // With the resources kept inside D, a file stays when the resource directory's text occurs in
 // its path, and a directory stays also when it is on the way from D to the resources.
-bool FileKeptWithResources(const std::string& path, const std::string& resourceDir);
-bool DirectoryKeptWithResources(const std::string& dir, const std::string& resourceDir);
+bool FileKeptWithResources(const std::wstring& path, const std::wstring& resourceDir);
+bool DirectoryKeptWithResources(const std::wstring& dir, const std::wstring& resourceDir);
 // Default resource directory of an installation.
-std::string DefaultResourceDir(const std::string& installDir);
+std::wstring DefaultResourceDir(const std::wstring& installDir);
 
 struct RemovalJob {
   std::wstring installDir;   // the uninstaller's own directory
-  std::string resourceDir;   // registry value "AppData"; empty for the default place
+  std::wstring resourceDir;  // registry value "AppData"; empty for the default place
   std::string registerKey;   // the client's key, for deleting "AppData"
+  // The client's shortcuts and uninstall entry, removed once the files are; empty for none.
+  std::string shortcutName;
 };
 
 struct RemovalOutcome {
-  bool refused = false;           // a protected directory: nothing was touched
+  bool refused = false;           // nothing was touched; the error page says why
   bool removeInstallDir = false;  // the install directory may go as a whole
+  std::vector<Leftover> leftovers;
 };
 
-// The wizard's removal; runs on its worker thread.
+// The wizard's removal; runs on its worker thread. Registry values, shortcuts and the uninstall
+// entry go only after the files, and only when the files could be listed.
 RemovalOutcome RemoveInstallation(const RemovalJob& job, RemovalObserver& observer,
-                                  file_util& files = CurrentFileUtil());
+                                  file_util& files = CurrentFileUtil(),
+                                  const RemovalLog& log = RemovalLog());
 
-// Checks both directories of a removal; empty when they may be emptied, else the message.
-std::wstring RefusalFor(const std::string& installDir, const std::string& resourceDir);
-
-enum class CleanupResult { Done, NoSettings, Refused };
+enum class CleanupResult { Done, NoSettings, Refused, Busy };
 
 // The reinstall clean-up of an older installation whose "installer.ini" lies in directory.
-// Rewrites the settings of config with that file.
-CleanupResult RemoveOldInstallation(const std::wstring& directory, InstallConfig& config,
-                                    RemovalObserver& observer,
-                                    file_util& files = CurrentFileUtil());
-// Runs RemoveOldInstallation on a detached worker with the process-wide record; the observer
-// must live until the process ends (it is the install-style window).
-void StartOldInstallationRemoval(RemovalObserver& observer, const std::wstring& directory);
+// Reads that file into a record of its own; the process-wide record is not touched.
+CleanupResult RemoveOldInstallation(const std::wstring& directory, RemovalObserver& observer,
+                                    file_util& files = CurrentFileUtil(),
+                                    const RemovalLog& log = RemovalLog(),
+                                    std::vector<Leftover>* leftovers = nullptr);
 
 }  // namespace uninst

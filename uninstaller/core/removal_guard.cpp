@@ -140,6 +140,127 @@ std::vector<std::wstring> FindProtectedFolders() {
 
 }  // namespace
 
+namespace {
+
+bool AtOrUnder(const std::wstring& path, const std::vector<std::wstring>& folders) {
+  for (const std::wstring& folder : folders) {
+    if (!folder.empty() && (path == folder || IsAncestorPath(folder, path))) return true;
+  }
+  return false;
+}
+
+bool AtOrAbove(const std::wstring& path, const std::vector<std::wstring>& folders) {
+  for (const std::wstring& folder : folders) {
+    if (!folder.empty() && (path == folder || IsAncestorPath(path, folder))) return true;
+  }
+  return false;
+}
+
+// Every profile this machine knows, from the system's list of them.
+std::vector<std::wstring> ProfileFolders() {
+  std::vector<std::wstring> out;
+  RegistryKey list;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE,
+                    L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList", 0,
+                    KEY_READ | KEY_WOW64_64KEY, list.out()) != ERROR_SUCCESS) {
+    list.release();
+    return out;
+  }
+  wchar_t sid[256];
+  for (DWORD i = 0;; ++i) {
+    DWORD length = 256;
+    if (RegEnumKeyExW(list.get(), i, sid, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) {
+      break;
+    }
+    wchar_t raw[MAX_PATH * 2] = {};
+    DWORD bytes = sizeof(raw) - sizeof(wchar_t);
+    if (RegGetValueW(list.get(), sid, L"ProfileImagePath", RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND,
+                     nullptr, raw, &bytes) != ERROR_SUCCESS) {
+      continue;
+    }
+    wchar_t expanded[MAX_PATH * 2] = {};
+    const DWORD n = ExpandEnvironmentStringsW(raw, expanded, MAX_PATH * 2);
+    AddFolder(out, n > 0 && n <= MAX_PATH * 2 ? expanded : raw);
+  }
+  return out;
+}
+
+GuardFolders FindGuardFolders() {
+  GuardFolders folders;
+  AddFolder(folders.windows, SpecialFolder(CSIDL_WINDOWS));
+  wchar_t windows[MAX_PATH + 1] = {};
+  const UINT n = GetSystemWindowsDirectoryW(windows, MAX_PATH + 1);
+  if (n > 0 && n <= MAX_PATH) AddFolder(folders.windows, windows);
+  folders.known = ProtectedFolders();
+  static const KNOWNFOLDERID* const kKnown[] = {
+      &FOLDERID_ProgramData,  &FOLDERID_ProgramFiles, &FOLDERID_ProgramFilesX86,
+      &FOLDERID_ProgramFilesCommon, &FOLDERID_UserProfiles, &FOLDERID_Public,
+      &FOLDERID_PublicDesktop, &FOLDERID_PublicDocuments, &FOLDERID_PublicDownloads,
+      &FOLDERID_PublicMusic,  &FOLDERID_PublicPictures, &FOLDERID_PublicVideos,
+      &FOLDERID_CommonStartMenu, &FOLDERID_CommonPrograms, &FOLDERID_CommonStartup,
+      &FOLDERID_CommonTemplates, &FOLDERID_Fonts, &FOLDERID_LocalAppDataLow,
+      &FOLDERID_RoamingAppData, &FOLDERID_LocalAppData, &FOLDERID_Desktop,
+      &FOLDERID_Documents,    &FOLDERID_Downloads,    &FOLDERID_Favorites,
+      &FOLDERID_Links,        &FOLDERID_Music,        &FOLDERID_Pictures,
+      &FOLDERID_Videos,       &FOLDERID_SavedGames,   &FOLDERID_StartMenu,
+      &FOLDERID_Programs,     &FOLDERID_Startup,      &FOLDERID_Templates,
+      &FOLDERID_SendTo,       &FOLDERID_Recent,       &FOLDERID_Cookies,
+      &FOLDERID_History,      &FOLDERID_InternetCache, &FOLDERID_Profile,
+      &FOLDERID_System,       &FOLDERID_SystemX86,    &FOLDERID_Windows,
+  };
+  for (const KNOWNFOLDERID* id : kKnown) AddFolder(folders.known, KnownFolder(*id));
+  folders.profiles = ProfileFolders();
+  AddFolder(folders.ownProfile, SpecialFolder(CSIDL_PROFILE));
+  AddFolder(folders.ownProfile, Environment(L"USERPROFILE"));
+  // The folder of the profiles is known; so is every profile in it.
+  for (const std::wstring& profile : folders.profiles) folders.known.push_back(profile);
+  return folders;
+}
+
+}  // namespace
+
+ResourceRefusal ClassifyOutsideResources(const std::wstring& resources,
+                                         const std::wstring& installDir, bool linkOnTheWay,
+                                         const GuardFolders& folders) {
+  if (IsDangerousRemovalTarget(resources, {})) return ResourceRefusal::NotAbsolute;
+  if (linkOnTheWay) return ResourceRefusal::LinkOnTheWay;
+  if (AtOrUnder(resources, folders.windows)) return ResourceRefusal::WindowsFolder;
+  if (AtOrAbove(resources, folders.known)) return ResourceRefusal::KnownFolder;
+  for (const std::wstring& profile : folders.profiles) {
+    if (profile.empty() || AtOrUnder(profile, folders.ownProfile)) continue;
+    if (resources == profile || IsAncestorPath(profile, resources)) return ResourceRefusal::OtherProfile;
+  }
+  if (resources == installDir || IsAncestorPath(resources, installDir)) {
+    return ResourceRefusal::HoldsInstallation;
+  }
+  return ResourceRefusal::None;
+}
+
+const GuardFolders& MachineGuardFolders() {
+  static const GuardFolders folders = FindGuardFolders();
+  return folders;
+}
+
+bool LinkOnTheWay(const std::wstring& fullPath) {
+  // Each folder from the one below the root down to the path itself, taken as it is.
+  file_util& files = CurrentFileUtil();
+  size_t at = fullPath.compare(0, 2, L"\\\\") == 0 ? fullPath.find(L'\\', fullPath.find(L'\\', 2) + 1)
+                                                 : fullPath.find(L'\\');
+  while (at != std::wstring::npos) {
+    at = fullPath.find(L'\\', at + 1);
+    const std::wstring step = fullPath.substr(0, at);
+    if (files.Inspect(step) == EntryKind::Link) return true;
+  }
+  return false;
+}
+
+ResourceRefusal OutsideResourcesRefusal(const std::wstring& resources, const std::wstring& installDir) {
+  const std::wstring full = FullPath(resources);
+  if (full.empty()) return ResourceRefusal::NotAbsolute;
+  return ClassifyOutsideResources(NormaliseGuardPath(full), NormaliseGuardPath(FullPath(installDir)),
+                                  LinkOnTheWay(full), MachineGuardFolders());
+}
+
 std::vector<std::wstring> ProtectedFolders() {
   // The folders don't move while the program runs, and resolving them all takes a while (the
   // window's thread asks when the uninstall button is pressed): once per process.
@@ -147,8 +268,9 @@ std::vector<std::wstring> ProtectedFolders() {
   return folders;
 }
 
-bool IsProtectedDirectory(const std::string& dir) {
-  const std::wstring wide = FileSystemPath(dir);
+bool IsProtectedDirectory(const std::string& dir) { return IsProtectedDirectory(FileSystemPath(dir)); }
+
+bool IsProtectedDirectory(const std::wstring& wide) {
   if (wide.empty()) return true;
   const std::vector<std::wstring> guarded = ProtectedFolders();
   if (IsDangerousRemovalTarget(NormaliseGuardPath(wide), guarded)) return true;

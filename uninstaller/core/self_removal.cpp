@@ -37,8 +37,18 @@ std::wstring WithoutTrailingSeparator(std::wstring dir) {
 
 std::wstring SelfRemovalBatchText(const std::wstring& dir, bool removeDirectory) {
   const std::wstring x = WithoutTrailingSeparator(dir);
+  const std::wstring program = BatchQuoted(x + L"\\uninstaller.exe");
   std::wstring text = L"@ echo off\r\n";
-  text += L"del " + BatchQuoted(x + L"\\uninstaller.exe") + L"\r\n";
+  // The program's file goes once the program has ended: tried once a second, for a minute at most.
+  text += L"set tries=0\r\n";
+  text += L":again\r\n";
+  text += L"del " + program + L" >nul 2>nul\r\n";
+  text += L"if not exist " + program + L" goto gone\r\n";
+  text += L"set /a tries+=1\r\n";
+  text += L"if %tries% geq 60 goto gone\r\n";
+  text += L"ping -n 2 127.0.0.1 >nul\r\n";
+  text += L"goto again\r\n";
+  text += L":gone\r\n";
   if (removeDirectory) text += L"rmdir /s/q " + BatchQuoted(x);
   // The batch's own full path, quoted: a temporary folder may hold blanks.
   text += L"\r\ndel \"%~f0\"";
@@ -93,9 +103,11 @@ std::wstring FreshBatchName() {
 
 bool WriteSelfRemovalBatch(const std::wstring& batchPath, const std::wstring& dir,
                            bool removeDirectory) {
-  if (dir.empty() || IsProtectedDirectory(ToAnsi(dir))) return false;
+  if (dir.empty() || IsProtectedDirectory(dir)) return false;
+  // cmd reads a batch file in the OEM code page: written in any other, "Café" would name another
+  // folder. A path the OEM code page can't hold exactly gets no batch at all.
   bool lossy = false;
-  const std::string bytes = Narrow(CP_ACP, SelfRemovalBatchText(dir, removeDirectory), &lossy);
+  const std::string bytes = Narrow(CP_OEMCP, SelfRemovalBatchText(dir, removeDirectory), &lossy);
   if (bytes.empty() || lossy) return false;
   FileHandle file = CreateAdministratorsOnlyFile(batchPath);
   if (!file) return false;
@@ -131,7 +143,8 @@ void ScheduleSelfRemoval(const std::wstring& installDir, bool removeDirectory) {
   if (batch.empty()) return;
   const std::wstring folder = SelfRemovalFolder();
 
-  SetPriorityClass(GetCurrentProcess(), REALTIME_PRIORITY_CLASS);
+  // The batch waits for the program's file itself; a higher priority only helps it go sooner.
+  SetPriorityClass(GetCurrentProcess(), HIGH_PRIORITY_CLASS);
   SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL);
 
   std::vector<wchar_t> self(2048);

@@ -4,14 +4,15 @@
 
 namespace uninst {
 
-// The batch text for install directory dir: deletes dir\uninstaller.exe, with the flag also dir
-// with everything in it, then the batch itself. Paths are quoted and their percent signs doubled,
-// so that each names exactly one file or directory.
+// The batch text for install directory dir: deletes dir\uninstaller.exe (again every second, for
+// a minute at most, until the program has ended and its file is gone), with the flag also dir
+// with everything in it, then the batch itself. Paths are quoted and their percent signs
+// doubled, so that each names exactly one file or directory.
 std::wstring SelfRemovalBatchText(const std::wstring& dir, bool removeDirectory);
 
-// Writes the batch in the ANSI code page as a new file that only SYSTEM and the administrators may
-// change. Refuses an existing file, a protected directory and a path that the code page can't
-// represent (the replacement character would be a wildcard for the command).
+// Writes the batch in the OEM code page, the one cmd reads it in, as a new file that only SYSTEM
+// and the administrators may change. Refuses an existing file, a protected directory and a path
+// that the code page can't represent exactly (a replacement would name another file).
 bool WriteSelfRemovalBatch(const std::wstring& batchPath, const std::wstring& dir,
                            bool removeDirectory);
 

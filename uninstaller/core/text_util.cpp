@@ -35,16 +35,30 @@ std::wstring Widen(unsigned codePage, const std::string& text) {
 std::string Narrow(unsigned codePage, const std::wstring& text, bool* lossy) {
   if (lossy) *lossy = false;
   if (text.empty()) return std::string();
+  // No best fit: "Tołk" must not come out as the name of its neighbour "Tolk". A character without
+  // a form in the code page becomes the default character, and the caller learns of it.
+  const bool utf8 = codePage == CP_UTF8;
+  const DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
   BOOL replaced = FALSE;
-  BOOL* replacedOut = (lossy && codePage != CP_UTF8) ? &replaced : nullptr;
-  const int size = WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()),
+  BOOL* replacedOut = utf8 ? nullptr : &replaced;
+  const int size = WideCharToMultiByte(codePage, flags, text.data(), static_cast<int>(text.size()),
                                        nullptr, 0, nullptr, replacedOut);
-  if (size <= 0) return std::string();
+  if (size <= 0) {
+    if (lossy) *lossy = true;
+    return std::string();
+  }
   std::string out(static_cast<size_t>(size), '\0');
-  WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), &out[0], size,
+  WideCharToMultiByte(codePage, flags, text.data(), static_cast<int>(text.size()), &out[0], size,
                       nullptr, nullptr);
   if (lossy) *lossy = replaced != FALSE;
   return out;
+}
+
+std::string ToAnsiExact(const std::wstring& text, bool& exact) {
+  bool lossy = false;
+  std::string out = Narrow(CP_ACP, text, &lossy);
+  exact = !lossy;
+  return exact ? out : std::string();
 }
 
 std::string ToAnsi(const std::wstring& text) { return Narrow(CP_ACP, text); }

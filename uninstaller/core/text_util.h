@@ -8,13 +8,17 @@ namespace uninst {
 // can't be obtained (the caller decides how to fail).
 std::wstring ModuleDirectory();
 
-// UTF-16 <-> an 8-bit code page, whole strings; empty on failure. lossy (not for UTF-8) tells
-// whether a character had no form in the code page and was replaced.
+// UTF-16 <-> an 8-bit code page, whole strings; empty on failure. Never best-fits a character to a
+// look-alike; lossy (not for UTF-8) tells whether a character had no form in the code page and
+// became the default character.
 std::wstring Widen(unsigned codePage, const std::string& text);
 std::string Narrow(unsigned codePage, const std::wstring& text, bool* lossy = nullptr);
 
-// UTF-16 <-> ANSI code page (CP_ACP), whole strings.
+// UTF-16 <-> ANSI code page (CP_ACP), whole strings. ToAnsi never best-fits; a path that must name
+// exactly one object goes through ToAnsiExact, which gives the empty text (exact false) when the
+// code page can't hold every character.
 std::string ToAnsi(const std::wstring& text);
+std::string ToAnsiExact(const std::wstring& text, bool& exact);
 std::wstring FromAnsi(const std::string& text);
 
 // UTF-16 -> UTF-8, for the web reports.

@@ -4,7 +4,7 @@
 
 #include "install_config.h"
 #include "registry_path.h"
-#include "shortcuts.h"
+#include "removal_guard.h"
 #include "text_util.h"
 
 namespace uninst {
@@ -12,15 +12,14 @@ namespace uninst {
 bool StartUninstall(const std::wstring& installDir, const ReasonSelection& reasons,
                     const std::array<std::wstring, 8>& reasonTexts,
                     std::shared_ptr<RemovalObserver> observer, InstallConfig& config,
-                    ReportCourier& reports) {
+                    ReportCourier& reports, RemovalLog log) {
+  // One snapshot of the record: everything below works on these copies.
   const std::string registerKey = config.RegisterKey();
   const std::string guid = ReadRegistryText(registerKey, "GUID");
-  const std::string appData = ReadRegistryText(registerKey, "AppData");
+  const std::wstring appData = ReadRegistryWide(registerKey, "AppData");
 
-  const std::string d = ToAnsi(installDir);
-  const std::wstring refusal = RefusalFor(d, appData.empty() ? DefaultResourceDir(d) : appData);
-  if (!refusal.empty()) {
-    observer->ShowNotice(refusal, kRemovalCaption);
+  if (IsProtectedDirectory(FullPath(installDir))) {
+    observer->ShowNotice(ProtectedDirectoryMessage(installDir), kRemovalCaption);
     return false;
   }
 
@@ -36,14 +35,9 @@ bool StartUninstall(const std::wstring& installDir, const ReasonSelection& reaso
   report.pcdnRootUrl = config.PcdnRootUrl();
   reports.Start(std::move(report));
 
-  RemovalJob job{installDir, appData, registerKey};
-  std::thread([job, observer] { RemoveInstallation(job, *observer); }).detach();
-
-  const std::string name = config.ShortcutName();
-  if (!name.empty()) {
-    RemoveShortcuts(name);
-    DeleteUninstallEntry(name);
-  }
+  RemovalJob job{installDir, appData, registerKey, config.ShortcutName()};
+  std::thread([job, observer, log] { RemoveInstallation(job, *observer, CurrentFileUtil(), log); })
+      .detach();
   return true;
 }
 

@@ -5,11 +5,14 @@
 #include <objbase.h>
 #include <shlobj.h>
 
+#include <cwchar>
 #include <memory>
 #include <string>
 
+#include "cleanup_worker.h"
 #include "dlg_main.h"
 #include "dlg_uninst_page.h"
+#include "install_config.h"
 #include "removal_engine.h"
 #include "script_exports.h"
 
@@ -31,6 +34,8 @@ struct ExportState {
   // Both windows live until the process ends with them; nothing frees them.
   CDlgMain* mainWindow = nullptr;
   CDlgUninstPage* uninstallWindow = nullptr;
+  // The installation the script's uninstall window removes, read into a record of its own.
+  std::unique_ptr<uninst::InstallConfig> uninstallConfig;
 };
 
 ExportState& State() {
@@ -63,16 +68,33 @@ HMODULE ThisModule() {
   return module;
 }
 
-std::wstring ThisModuleDirectory() {
-  wchar_t path[MAX_PATH * 2] = {};
-  const DWORD n = ::GetModuleFileNameW(ThisModule(), path, MAX_PATH * 2);
-  if (n == 0 || n >= MAX_PATH * 2) return std::wstring();
-  std::wstring dir(path, n);
-  const size_t cut = dir.rfind(L'\\');
-  return cut == std::wstring::npos ? dir : dir.substr(0, cut);
+// The host's notices: 0 and 1 say the module is about to be unloaded. A clean-up that still runs
+// gets its time to end first.
+UINT_PTR PluginCallback(int message) {
+  if (message == 0 || message == 1) cleanup::WaitUntilIdle(cleanup::kExitWaitMs);
+  return 0;
 }
 
-UINT_PTR PluginCallback(int) { return 0; }
+// A window's code must stay while the window exists, whatever the host unloads when its script
+// ends: the module stays for the rest of the process once a window of it is made.
+void PinThisModule() {
+  HMODULE module = nullptr;
+  ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                       reinterpret_cast<LPCWSTR>(&kInThisModule), &module);
+}
+
+// The script's $INSTDIR: the host's variable 21.
+std::wstring ScriptInstallDirectory() {
+  const nsis::HostArguments& host = State().host;
+  if (!host.variables || host.stringSize <= 0) return std::wstring();
+  const wchar_t* value = host.variables + 21 * static_cast<size_t>(host.stringSize);
+  std::wstring dir(value, wcsnlen(value, static_cast<size_t>(host.stringSize)));
+  while (dir.size() > 3 && (dir.back() == L'\\' || dir.back() == L'/')) dir.pop_back();
+  return dir;
+}
+
+const wchar_t kNoInstallationText[] =
+    L"安装目录中没有找到游戏的安装信息（installer.ini），无法卸载。";
 
 // Registering keeps the module loaded between calls, so the windows outlive each call.
 void RegisterWithHost() {
@@ -95,14 +117,20 @@ Control* MainControlAs(const std::wstring& name) {
   return dynamic_cast<Control*>(MainControl(name));
 }
 
-// Created hidden, for the module's directory, by the first export that needs it. A script that
-// skipped InitUninstPage still keeps the module, and with it the window's code, loaded.
+// Created hidden by the first export that needs it, for the script's installation directory
+// ($INSTDIR; the plugin's own folder is the host's temporary one). A directory without the
+// installation's settings can't be uninstalled: the window says so and its button stays off.
 CDlgUninstPage* UninstallWindow() {
   ExportState& state = State();
   if (!state.uninstallWindow) {
     RegisterWithHost();
+    PinThisModule();
     CPaintManagerUI::SetInstance(ThisModule());
-    auto window = std::make_unique<CDlgUninstPage>(ThisModuleDirectory());
+    const std::wstring dir = ScriptInstallDirectory();
+    state.uninstallConfig = std::make_unique<uninst::InstallConfig>();
+    const bool installed = !dir.empty() && state.uninstallConfig->LoadInstallerSettings(dir);
+    if (installed) state.uninstallConfig->LoadPlatformConfig(dir);
+    auto window = std::make_unique<CDlgUninstPage>(dir, state.uninstallConfig.get());
     if (!window->Create(nullptr, kUninstallTitle, WS_VISIBLE | WS_OVERLAPPEDWINDOW,
                         WS_EX_CONTROLPARENT | WS_EX_APPWINDOW, 0, 0, 600, 800)) {
       return nullptr;
@@ -110,6 +138,7 @@ CDlgUninstPage* UninstallWindow() {
     window->CenterWindow();
     window->ShowWindow(false, false);
     window->m_scriptCallback = RunScriptFunction;
+    if (!installed) window->RefuseUninstall(kNoInstallationText);
     state.uninstallWindow = window.release();
   }
   return state.uninstallWindow;
@@ -178,8 +207,10 @@ TOLK_SCRIPT_FUNCTION(InitDUISetup) {
   RegisterWithHost();
   ExportState& state = State();
   if (!state.mainWindow) {
+    PinThisModule();
     CPaintManagerUI::SetInstance(ThisModule());
     auto window = std::make_unique<CDlgMain>();
+    window->m_beforeExit = [] { cleanup::WaitUntilIdle(cleanup::kExitWaitMs); };
     if (window->Create(nullptr, kInstallTitle, WS_VISIBLE | WS_OVERLAPPEDWINDOW,
                        WS_EX_APPWINDOW | WS_EX_STATICEDGE, 0, 0, 600, 800)) {
       window->CenterWindow();
@@ -198,6 +229,8 @@ TOLK_SCRIPT_FUNCTION(ShowPage) {
 
 TOLK_SCRIPT_FUNCTION(ExitDUISetup) {
   (void)parent, (void)stringSize, (void)variables, (void)stackTop, (void)extra;
+  // A clean-up cut short would leave half an installation behind.
+  cleanup::WaitUntilIdle(cleanup::kExitWaitMs);
   ::ExitProcess(0);
 }
 
@@ -354,7 +387,8 @@ TOLK_SCRIPT_FUNCTION(TryDeleteDirs) {
   const ScriptStack stack = TakeHost(parent, stringSize, variables, stackTop, extra);
   const std::wstring directory = stack.PopText();
   if (CDlgMain* window = State().mainWindow) {
-    uninst::StartOldInstallationRemoval(window->CleanupQuestions(), directory);
+    // The user's choice as it stands now; the script goes on once the clean-up has ended.
+    cleanup::RunAndWait(directory, window->KeepResourcesChosen());
   }
 }
 

@@ -23,8 +23,16 @@ void ScriptStack::PushText(const std::wstring& text) const {
   auto* item = static_cast<StackItem*>(
       GlobalAlloc(GPTR, offsetof(StackItem, text) + units * sizeof(wchar_t)));
   if (!item) return;
-  const size_t copied = text.size() < units - 1 ? text.size() : units - 1;
-  wmemcpy(item->text, text.data(), copied);
+  // A cut text would be another text: a cut path names another folder. The script gets the
+  // empty text, and the debugger hears why.
+  if (text.size() > units - 1) {
+    const std::wstring note = L"uninstaller: a result of " + std::to_wstring(text.size()) +
+                              L" characters doesn't fit the host's strings of " +
+                              std::to_wstring(units) + L"; the empty text was pushed instead\n";
+    OutputDebugStringW(note.c_str());
+  } else {
+    wmemcpy(item->text, text.data(), text.size());
+  }
   item->next = *host_.stackTop;
   *host_.stackTop = item;
 }

@@ -183,6 +183,32 @@ TEST(PlatformConfig, ADocumentBrokenAtItsEndKeepsWhatWasReadBeforeTheError) {
   }
 }
 
+// Nesting is what the parser pays for with its stack: a file nested far deeper than any of ours
+// is damaged, like one that doesn't parse, and the program goes on with the defaults. The
+// installer's own depth, and a little more, still reads.
+TEST(PlatformConfig, DeeplyNestedDocumentsCountAsDamaged) {
+  const struct {
+    const char* name;
+    size_t depth;
+    bool read;
+  } cases[] = {{"a megabyte deep", 140000, false}, {"just too deep", 65, false},
+               {"deep but ours", 60, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir("deep");
+    std::string xml = "<c platform=\"deep\"><p><platform><main_url>u</main_url></platform></p>";
+    // Nested right inside the root, which is the first level.
+    const size_t padding = c.depth - 1;
+    for (size_t i = 0; i < padding; ++i) xml += "<a>";
+    for (size_t i = 0; i < padding; ++i) xml += "</a>";
+    xml += "</c>";
+    WriteBytes(dir.path() + "\\platform.xml", Encipher(xml));
+    InstallConfig config;
+    EXPECT_EQ(config.LoadPlatformConfig(dir.path()), c.read);
+    EXPECT_EQ(config.PlatformName(), c.read ? "deep" : "");
+  }
+}
+
 // A size near 4 GiB would wrap the buffer size of the 32-bit program; neither build reads such
 // a file.
 TEST(PlatformConfig, ConfigurationFilesAboveTheLimitAreNotRead) {

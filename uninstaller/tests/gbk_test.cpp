@@ -49,12 +49,12 @@ TEST(ChineseCodePage, RemovalOfATreeWithChineseNames) {
   WriteWide(d + L"\\assetbundleres\\角色.bundle");
 
   RecordingObserver observer(true);  // keep the resources
-  const auto outcome = uninst::RemoveInstallation(uninst::RemovalJob{d, "", ""}, observer);
+  const auto outcome = uninst::RemoveInstallation(uninst::RemovalJob{d, L"", "", ""}, observer);
   EXPECT_FALSE(outcome.refused);
   EXPECT_FALSE(WideExists(d + L"\\说明.txt"));
   EXPECT_FALSE(WideExists(d + L"\\资源"));
   EXPECT_TRUE(WideExists(d + L"\\assetbundleres\\角色.bundle"));
-  EXPECT_EQ(observer.Count("show " + uninst::ToAnsi(d + L"\\说明.txt")), 1u);
+  EXPECT_EQ(observer.Count("show " + uninst::ToUtf8(d + L"\\说明.txt")), 1u);
 }
 
 TEST(ChineseCodePage, ShortcutsAndUninstallEntryOfAChineseName) {
@@ -92,9 +92,9 @@ TEST(ChineseCodePage, SelfRemovalBatchWithAChinesePath) {
   WriteWide(root.wide() + L"\\" + kGame + L".txt");
   const std::wstring batch = root.wide() + L"\\DeleteBat.bat";
   ASSERT_TRUE(uninst::WriteSelfRemovalBatch(batch, x, true));
+  // Under code page 936 the OEM code page is 936 too.
   EXPECT_EQ(ReadBytes(uninst::ToAnsi(batch)),
-            "@ echo off\r\ndel \"" + uninst::ToAnsi(x) + "\\uninstaller.exe\"\r\nrmdir /s/q \"" +
-                uninst::ToAnsi(x) + "\"\r\ndel \"%~f0\"");
+            uninst::Narrow(CP_OEMCP, uninst::SelfRemovalBatchText(x, true)));
   std::wstring command = L"cmd.exe /c \"" + batch + L"\"";
   STARTUPINFOW si{};
   si.cb = sizeof(si);

@@ -8,9 +8,12 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
+#include "demo_installation.h"
 #include "install_layout.h"
+#include "registry_path.h"
 #include "test_support.h"
 #include "text_util.h"
 #include "window_screenshot.h"
@@ -97,6 +100,11 @@ class RealInstaller : public ::testing::Test {
     EXPECT_EQ(code, 0u);
   }
   void TearDown() override { process_.Kill(); }
+  // An older installation's files: count files in folders.
+  static void LayOut(const std::string& game, int files, int folders) {
+    MakeDirs(game);
+    drive::LayOutTree(game, files, folders, 256);
+  }
 
   std::wstring installers_;
   TempDir dir_{"installer"};
@@ -184,8 +192,11 @@ TEST_F(RealInstaller, RemovesTheOlderInstallationKeepingTheResourcesOrNot) {
       EXPECT_TRUE(drive::Eventually([&] { return !PathExists(game); }, std::chrono::seconds(30)));
     }
     EXPECT_TRUE(PathExists(here.path() + "\\old\\installer.ini"));
-    // The script goes on to the install view; the close button ends the installer, and so does
-    // a close from the system.
+    // The script goes on once the clean-up has ended, to the install view; its close button ends
+    // the installer, and so does a close from the system.
+    EXPECT_TRUE(drive::Eventually(
+        [&] { return ReadBytes(here.path() + "\\report.txt").find("remove old") != std::string::npos; },
+        std::chrono::seconds(30)));
     if (keep) {
       installer.Click(install::kClose);
     } else {
@@ -198,16 +209,107 @@ TEST_F(RealInstaller, RemovesTheOlderInstallationKeepingTheResourcesOrNot) {
   }
 }
 
+// A close in the middle of a clean-up waits for it: the older installation goes whole.
+TEST_F(RealInstaller, ACloseDuringTheCleanUpLetsItFinish) {
+  TempDir here("closing");
+  TempRegistryKey key("closing");
+  const std::string game = here.path() + "\\game";
+  MakeDirs(here.path() + "\\old");
+  WriteBytes(here.path() + "\\old\\installer.ini",
+             "[Settings]\nINSTDIR=" + game + "\nREGISTER_KEY=" + key.path() + "\n");
+  LayOut(game, 3000, 100);
+  const std::wstring copy = here.wide() + L"\\reinstall.exe";
+  ASSERT_TRUE(CopyFileW((installers_ + L"\\reinstall.exe").c_str(), copy.c_str(), FALSE));
+  WizardProcess installer;
+  ASSERT_TRUE(installer.Start(copy, here.wide()));
+  ASSERT_NE(installer.WaitForWindow(60000, L"CDlgMain"), nullptr);
+  installer.Click(install::kRemoveOld);
+  ASSERT_TRUE(drive::Eventually([&] { return drive::CountFiles(game) < 2900; }, std::chrono::seconds(60)));
+  installer.Click(install::kReinstallClose);
+  DWORD code = 99;
+  ASSERT_TRUE(installer.WaitForExit(180000, code));
+  EXPECT_EQ(code, 0u);
+  EXPECT_FALSE(PathExists(game)) << drive::CountFiles(game) << " files left";
+  installer.Kill();
+}
+
+// This script's $INSTDIR holds no installation: the wizard refuses, and its button does nothing.
 TEST_F(RealInstaller, DrivesTheUninstallWizardThroughTheScriptsFunctions) {
   const HWND window = Start(L"uninstall.exe", L"CDlgUninstPage");
   ASSERT_NE(window, nullptr);
   ASSERT_EQ(WaitForNote("shown"), "shown");
   Click(drive::CheckBoxCentre(1));
   EXPECT_EQ(WaitForNote("reason"), "reason");
+  Click(drive::kUninstallButton);
+  Sleep(1000);
+  EXPECT_EQ(process_.CurrentPage(), drive::Page::Reasons);
   Screenshot(window, L"installer_5_uninstall_wizard");
   Click(drive::kCancelButton);
   EXPECT_EQ(WaitForNote("cancel"), "cancel btnUninst=0 run_btn=-1");
   ExpectEndsWithZero();
+  // The installer's own folder, where the plug-ins' code came from, lost nothing.
+  EXPECT_TRUE(PathExists(dir_.path() + "\\uninstall.exe"));
+}
+
+// The script's uninstall wizard removes the installation in $INSTDIR, not the folder that the
+// host unpacked its plug-ins into.
+TEST_F(RealInstaller, TheScriptsUninstallWizardRemovesItsInstallDirectory) {
+  const std::string game = dir_.path() + "\\game";
+  TempRegistryKey key("scriptgame");
+  MakeDirs(game + "\\bin");
+  WriteBytes(game + "\\installer.ini", "[Settings]\nINSTDIR=" + game + "\nREGISTER_KEY=" + key.path() + "\n");
+  WriteBytes(game + "\\bin\\engine.dll", "engine");
+  WriteBytes(game + "\\Korvane.exe", "launcher");
+  const HWND window = Start(L"uninstall_game.exe", L"CDlgUninstPage");
+  ASSERT_NE(window, nullptr);
+  ASSERT_EQ(WaitForNote("shown"), "shown");
+  Click(drive::CheckBoxCentre(2));
+  Click(drive::kUninstallButton);
+  ASSERT_TRUE(process_.WaitForPage(drive::Page::Finish, 60000)) << drive::PageName(process_.CurrentPage());
+  Screenshot(window, L"installer_6_uninstall_game");
+  EXPECT_FALSE(PathExists(game + "\\bin\\engine.dll"));
+  EXPECT_FALSE(PathExists(game + "\\Korvane.exe"));
+  Click(drive::kFinishButton);
+  ExpectEndsWithZero();
+  EXPECT_TRUE(drive::Eventually([&] { return !PathExists(game); }, std::chrono::seconds(60)));
+  EXPECT_TRUE(PathExists(dir_.path() + "\\uninstall_game.exe"));
+}
+
+// Two clean-ups in a row, each with its own settings and key, then the new installation goes into
+// the first one's folder and the installer ends at once. Each clean-up kept the resources the
+// user kept (the box is ticked from the start), the fresh file survived, and nothing ran on
+// behind the ended installer.
+TEST_F(RealInstaller, CleanUpsInARowThenTheInstallInTheSameFolder) {
+  TempRegistryKey key1("cleanup1"), key2("cleanup2");
+  const std::string game1 = dir_.path() + "\\game1", game2 = dir_.path() + "\\game2";
+  const std::string res2 = dir_.path() + "\\res2";
+  for (const auto& [game, key, old] : {std::make_tuple(game1, &key1, std::string("\\old1")),
+                                        std::make_tuple(game2, &key2, std::string("\\old2"))}) {
+    MakeDirs(dir_.path() + old);
+    WriteBytes(dir_.path() + old + "\\installer.ini",
+               "[Settings]\nINSTDIR=" + game + "\nREGISTER_KEY=" + key->path() + "\n");
+    LayOut(game, 400, 20);
+  }
+  MakeDirs(game1 + "\\assetbundleres");
+  WriteBytes(game1 + "\\assetbundleres\\kept1.bundle", "k1");
+  MakeDirs(res2);
+  WriteBytes(res2 + "\\kept2.bundle", "k2");
+  key2.SetText("AppData", uninst::FromAnsi(res2));
+
+  const std::wstring copy = dir_.wide() + L"\\cleanup.exe";
+  ASSERT_TRUE(CopyFileW((installers_ + L"\\cleanup.exe").c_str(), copy.c_str(), FALSE));
+  ASSERT_TRUE(process_.Start(copy, dir_.wide()));
+  // The script quits from its start function, which the host reports with 2; a plug-in whose
+  // code went while a worker still ran it would end the process with a crash instead.
+  DWORD code = 99;
+  ASSERT_TRUE(process_.WaitForExit(120000, code));
+  EXPECT_EQ(code, 2u);
+  EXPECT_EQ(WaitForNote("installed", 0), "installed");
+  EXPECT_EQ(TreeOf(game1), (std::vector<std::string>{"assetbundleres\\", "assetbundleres\\kept1.bundle",
+                                                     "fresh.txt"}));
+  EXPECT_FALSE(PathExists(game2));
+  EXPECT_EQ(ReadBytes(res2 + "\\kept2.bundle"), "k2");
+  EXPECT_EQ(uninst::ReadRegistryWide(key2.path(), "AppData"), uninst::FromAnsi(res2));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "demo_installation.h"
+#include "file_util.h"
 #include "test_support.h"
 #include "text_util.h"
 #include "window_screenshot.h"
@@ -107,9 +108,9 @@ TEST_F(UninstallerProcess, RemovesTheInstallationWithRealClicksAndKeepsTheResour
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(drive::BoxText(box), L"是否保留本地资源文件？");
   EXPECT_EQ(wizard.CurrentPage(), Page::Progress);
-  // The shortcuts and the entry went on the window's thread when the button was pressed.
-  EXPECT_FALSE(inst->ShortcutsPresent());
-  EXPECT_FALSE(inst->UninstallEntryPresent());
+  // The shortcuts and the entry go only once the files have.
+  EXPECT_TRUE(inst->ShortcutsPresent());
+  EXPECT_TRUE(inst->UninstallEntryPresent());
   ASSERT_TRUE(drive::AnswerBox(box, IDYES));
 
   std::set<int> values;
@@ -134,6 +135,8 @@ TEST_F(UninstallerProcess, RemovesTheInstallationWithRealClicksAndKeepsTheResour
 
   // The program and the locked file are all that the removal couldn't take.
   EXPECT_EQ(inst->FilesLeft(), 2u);
+  EXPECT_FALSE(inst->ShortcutsPresent());
+  EXPECT_FALSE(inst->UninstallEntryPresent());
   inst->ReleaseLockedFile();
   FinishAndExpectSelfRemoval(wizard, *inst);
   EXPECT_TRUE(inst->SiblingIntact());
@@ -240,34 +243,66 @@ TEST_F(UninstallerProcess, ARunningLauncherIsRefused) {
   EXPECT_EQ(inst->FilesLeft(), files);
 }
 
-// A protected resource folder: the guard's box, then the user leaves, after answering it or from
-// behind it (it has no owner, so the wizard stays usable). Nothing was started either way.
-TEST_F(UninstallerProcess, AProtectedResourceFolderIsRefusedWithABox) {
+// The "AppData" value names a folder below the Windows folder: it is left alone with the value,
+// the installation goes, and the finish page says what stayed and why.
+TEST_F(UninstallerProcess, AResourceFolderBelowWindowsIsLeftAloneAndTheFinishPageSaysSo) {
   char windows[MAX_PATH] = {};
   GetWindowsDirectoryA(windows, MAX_PATH);
-  for (const bool answerFirst : {true, false}) {
-    SCOPED_TRACE(answerFirst ? "answered, then cancelled" : "cancelled behind the box");
-    LoopbackServer recorder;
-    InstallationOptions options;
-    options.resourcesOverride = windows;
-    auto inst = Install(options, recorder, answerFirst ? "\\answered" : "\\behind");
-    const size_t files = inst->FilesLeft();
-    WizardProcess wizard;
-    ASSERT_NE(Open(wizard, *inst), nullptr);
-    wizard.Click(drive::kUninstallButton);
-    const HWND box = wizard.WaitForBox(kCaptionRemoval, 30000);
-    ASSERT_NE(box, nullptr);
-    EXPECT_EQ(drive::BoxText(box).rfind(L"目录“", 0), 0u);
-    if (answerFirst) {
-      ASSERT_TRUE(drive::AnswerBox(box, IDOK));
-      EXPECT_TRUE(wizard.WaitForPage(Page::Reasons, 5000)) << drive::PageName(wizard.CurrentPage());
-    }
-    wizard.Click(drive::kCancelButton);
-    ExpectEndsWithZero(wizard);
-    EXPECT_EQ(inst->FilesLeft(), files);
-    EXPECT_TRUE(inst->ShortcutsPresent());
-    EXPECT_TRUE(recorder.requests().empty());
-  }
+  const std::string foreign = std::string(windows) + "\\Temp\\" + UniqueTag("tolk-foreign");
+  MakeDirs(foreign + "\\drivers");
+  WriteBytes(foreign + "\\drivers\\system.sys", "s");
+  LoopbackServer recorder;
+  InstallationOptions options;
+  options.resourcesOverride = foreign;
+  options.lockedFile = false;
+  auto inst = Install(options, recorder);
+  WizardProcess wizard;
+  const HWND window = Open(wizard, *inst);
+  ASSERT_NE(window, nullptr);
+  wizard.Click(drive::kUninstallButton);
+  // Nobody is asked about a folder that won't be removed either way.
+  ASSERT_TRUE(wizard.WaitForPage(Page::Finish, 120000)) << drive::PageName(wizard.CurrentPage());
+  EXPECT_EQ(wizard.WaitForBox(kCaptionRemoval, 0), nullptr);
+  Screenshot(window, L"uninstaller_6_foreign_resources_kept");
+  EXPECT_EQ(ReadBytes(foreign + "\\drivers\\system.sys"), "s");
+  EXPECT_TRUE(inst->AppDataRecorded());
+  FinishAndExpectSelfRemoval(wizard, *inst);
+  EXPECT_EQ(ReadBytes(foreign + "\\drivers\\system.sys"), "s");
+  uninst::file_util().RemoveAll(foreign);
+}
+
+// A folder of the installation that another program holds shut can't be listed: nothing is
+// removed, the error page says so, and the shortcuts, the entry, the "AppData" value and the
+// program itself all stay.
+TEST_F(UninstallerProcess, AFolderThatCantBeListedLeavesTheInstallationWhole) {
+  LoopbackServer recorder;
+  InstallationOptions options;
+  options.lockedFile = false;
+  auto inst = Install(options, recorder);
+  const size_t files = inst->FilesLeft();
+  HANDLE held = CreateFileW((uninst::FromAnsi(inst->dir()) + L"\\data").c_str(), GENERIC_READ, 0,
+                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  WizardProcess wizard;
+  const HWND window = Open(wizard, *inst);
+  ASSERT_NE(window, nullptr);
+  wizard.Click(drive::kUninstallButton);
+  const HWND box = wizard.WaitForBox(kCaptionRemoval, 30000);
+  ASSERT_NE(box, nullptr);
+  ASSERT_TRUE(drive::AnswerBox(box, IDNO));
+  ASSERT_TRUE(wizard.WaitForPage(Page::Error, 60000)) << drive::PageName(wizard.CurrentPage());
+  Screenshot(window, L"uninstaller_7_not_listed");
+  CloseHandle(held);
+  EXPECT_EQ(inst->FilesLeft(), files);
+  EXPECT_TRUE(inst->ResourcesIntact());
+  EXPECT_TRUE(inst->ShortcutsPresent());
+  EXPECT_TRUE(inst->UninstallEntryPresent());
+  EXPECT_TRUE(inst->AppDataRecorded());
+  wizard.Click(drive::kErrorCloseButton);
+  ExpectEndsWithZero(wizard);
+  // No self-removal either: give a batch the time it would need.
+  Sleep(3000);
+  EXPECT_EQ(inst->FilesLeft(), files);
 }
 
 // The system's close (Alt+F4, the taskbar) while the worker is deep in a removal: the window and

@@ -18,13 +18,20 @@ class RecordingObserver : public uninst::RemovalObserver {
     Add("range " + std::to_string(minimum) + "-" + std::to_string(maximum));
   }
   void SetProgressValue(int value) override { Add("value " + std::to_string(value)); }
-  void ShowCurrentFile(const std::string& path) override { Add("show " + path); }
+  void ShowCurrentFile(const std::wstring& path) override { Add("show " + uninst::ToUtf8(path)); }
   bool KeepLocalResources() override {
     Add("ask");
     return keep_;
   }
-  void ShowFinishPage(bool removeInstallDir) override {
+  void ShowFinishPage(bool removeInstallDir, const std::wstring& leftovers) override {
     Add(std::string("finish ") + (removeInstallDir ? "remove-dir" : "keep-dir"));
+    std::lock_guard<std::mutex> lock(mutex_);
+    leftovers_ = leftovers;
+    finished_ = true;
+    changed_.notify_all();
+  }
+  void ShowErrorPage(const std::wstring& text) override {
+    Add("error " + uninst::ToUtf8(text));
     std::lock_guard<std::mutex> lock(mutex_);
     finished_ = true;
     changed_.notify_all();
@@ -38,12 +45,17 @@ class RecordingObserver : public uninst::RemovalObserver {
     return events_;
   }
   bool Asked() const { return Count("ask") > 0; }
+  // What the finish page said stayed.
+  std::wstring leftovers() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return leftovers_;
+  }
   size_t Count(const std::string& prefix) const {
     size_t n = 0;
     for (const auto& e : events()) n += e.compare(0, prefix.size(), prefix) == 0;
     return n;
   }
-  // Waits for the finish page; false when it doesn't come.
+  // Waits for the finish page (or the error page); false when it doesn't come.
   bool WaitForFinish(std::chrono::seconds limit) {
     std::unique_lock<std::mutex> lock(mutex_);
     return changed_.wait_for(lock, limit, [this] { return finished_; });
@@ -58,5 +70,6 @@ class RecordingObserver : public uninst::RemovalObserver {
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   bool finished_ = false;
+  std::wstring leftovers_;
   std::vector<std::string> events_;
 };

@@ -131,7 +131,7 @@ TEST(RemoveInstallation, TheResourceCases) {
 
     RecordingObserver observer(c.keep);
     const auto outcome = uninst::RemoveInstallation(
-        RemovalJob{uninst::FromAnsi(inst.d()), appData, key.path()}, observer);
+        RemovalJob{uninst::FromAnsi(inst.d()), uninst::FromAnsi(appData), key.path(), ""}, observer);
 
     EXPECT_FALSE(outcome.refused);
     EXPECT_EQ(observer.Asked(), c.asked);
@@ -157,7 +157,7 @@ TEST(RemoveInstallation, ProgressForThreeFilesThenDirectoriesThenFinish) {
   for (const char* name : {"\\a.txt", "\\b.txt", "\\sub\\c.txt"}) WriteBytes(d + name, "x");
 
   RecordingObserver observer;
-  uninst::RemoveInstallation(RemovalJob{uninst::FromAnsi(d), "", ""}, observer);
+  uninst::RemoveInstallation(RemovalJob{uninst::FromAnsi(d), L"", "", ""}, observer);
 
   std::vector<std::string> values;
   for (const auto& e : observer.events()) {
@@ -178,8 +178,12 @@ TEST(RemoveInstallation, AFileInUseIsSkippedAndProgressStillAdvances) {
   Installation inst(false);
   HeldFile dll(inst.d() + "\\bin\\game.dll");
   RecordingObserver observer;
-  uninst::RemoveInstallation(RemovalJob{uninst::FromAnsi(inst.d()), "", ""}, observer);
+  uninst::RemoveInstallation(RemovalJob{uninst::FromAnsi(inst.d()), L"", "", ""}, observer);
   EXPECT_EQ(inst.Tree(), (Tree{"bin\\", "bin\\game.dll"}));
+  // The finish page names what stayed, and why.
+  EXPECT_NE(observer.leftovers().find(uninst::FromAnsi(inst.d()) + L"\\bin\\game.dll（正在被使用）"),
+            std::wstring::npos)
+      << uninst::ToUtf8(observer.leftovers());
   EXPECT_EQ(observer.Count("value 100"), 1u);
   EXPECT_EQ(observer.events().back(), "finish remove-dir");
 }
@@ -188,6 +192,19 @@ TEST(RemoveInstallation, AFileInUseIsSkippedAndProgressStillAdvances) {
 // shows as a call instead of as an emptied drive.
 class RecordingFiles : public uninst::file_util {
  public:
+  bool ListTree(const std::wstring& root, std::vector<uninst::TreeEntry>&,
+                uninst::ListFailure&) override {
+    calls.push_back("tree " + uninst::ToUtf8(root));
+    return true;
+  }
+  uninst::RemoveStatus RemoveEntry(const uninst::TreeEntry& entry, const std::wstring&) override {
+    calls.push_back("remove " + uninst::ToUtf8(entry.path));
+    return uninst::RemoveStatus::Failed;
+  }
+  uninst::RemoveStatus RemoveRoot(const std::wstring& root, const std::wstring&) override {
+    calls.push_back("remove root " + uninst::ToUtf8(root));
+    return uninst::RemoveStatus::Failed;
+  }
   int ListFiles(const std::string& dir, std::vector<std::string>&, bool) override {
     calls.push_back("list " + dir);
     return 0;
@@ -221,35 +238,31 @@ std::string WindowsFolder() {
 
 TEST(RemovalGuard, RefusesDriveRootsAndSystemAndProfileFolders) {
   TempDir safe("guard");
-  const struct {
-    std::string installDir;
-    std::string appData;
-  } cases[] = {
-      {"C:\\", ""},
-      {"C:", ""},
-      {ProfileFolder(), ""},
-      {ProfileFolder() + "\\", ""},
-      {WindowsFolder(), ""},
-      {WindowsFolder() + "\\System32\\..", ""},
-      {safe.path() + "\\..\\..\\..", ""},  // resolves above the profile
-      {"relative\\dir", ""},
-      {"", ""},
-      {safe.path(), "C:\\"},
-      {safe.path(), ProfileFolder()},
-      {safe.path() + "\\game", safe.path()},  // resources that would hold the installation
+  const std::string cases[] = {
+      "C:\\",
+      "C:",
+      ProfileFolder(),
+      ProfileFolder() + "\\",
+      WindowsFolder(),
+      WindowsFolder() + "\\System32\\..",
+      safe.path() + "\\..\\..\\..",  // resolves above the profile
+      "relative\\dir",
+      "",
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.installDir + " | " + c.appData);
+  for (const std::string& installDir : cases) {
+    SCOPED_TRACE(installDir);
     RecordingFiles files;
     RecordingObserver observer;
     const auto outcome = uninst::RemoveInstallation(
-        RemovalJob{uninst::FromAnsi(c.installDir), c.appData, ""}, observer, files);
+        RemovalJob{uninst::FromAnsi(installDir), L"", "", ""}, observer, files);
     EXPECT_TRUE(outcome.refused);
     EXPECT_FALSE(outcome.removeInstallDir);
     EXPECT_TRUE(files.calls.empty());
     EXPECT_EQ(observer.Count("notice"), 1u);
     EXPECT_EQ(observer.Count("progress-page"), 0u);
-    EXPECT_EQ(observer.events().back(), "finish keep-dir");
+    // Not the finish page: nothing was removed.
+    EXPECT_EQ(observer.Count("finish"), 0u);
+    EXPECT_EQ(observer.events().back().rfind("error ", 0), 0u);
   }
 }
 
@@ -257,7 +270,6 @@ TEST(RemovalGuard, PlainInstallDirectoriesPass) {
   TempDir dir("plain");
   EXPECT_FALSE(uninst::IsProtectedDirectory(dir.path()));
   EXPECT_FALSE(uninst::IsProtectedDirectory(dir.path() + "\\not yet there"));
-  EXPECT_TRUE(uninst::RefusalFor(dir.path(), dir.path() + "\\assetbundleres").empty());
 }
 
 TEST(RemovalGuard, DangerousTargetsByPath) {
@@ -294,14 +306,13 @@ class OldInstallation : public ::testing::Test {
   }
   TempDir ini_{"oldini"};
   TempRegistryKey key_{"old"};
-  uninst::InstallConfig config_;
 };
 
 TEST_F(OldInstallation, RefusesWithoutInstallerSettings) {
   Installation inst(true);
   const Tree before = inst.Tree();
   RecordingObserver observer;
-  EXPECT_EQ(uninst::RemoveOldInstallation(ini_.wide(), config_, observer),
+  EXPECT_EQ(uninst::RemoveOldInstallation(ini_.wide(), observer),
             uninst::CleanupResult::NoSettings);
   EXPECT_EQ(observer.events(),
             std::vector<std::string>{"notice 卸载提示: 卸载程序损坏，为避免误删文件，请手动卸载游戏"});
@@ -318,6 +329,7 @@ TEST_F(OldInstallation, RefusesAnEmptyOrProtectedInstallDirectory) {
       {"", uninst::CleanupResult::NoSettings,
        "notice 卸载提示: 卸载程序损坏，为避免误删文件，请手动卸载游戏"},
       {"C:\\", uninst::CleanupResult::Refused, "notice 卸载提示: 目录“"},
+      {"relative\\old", uninst::CleanupResult::Refused, "notice 卸载提示: 目录“"},
       {ProfileFolder(), uninst::CleanupResult::Refused, "notice 卸载提示: 目录“"},
   };
   for (const Case& c : cases) {
@@ -325,7 +337,7 @@ TEST_F(OldInstallation, RefusesAnEmptyOrProtectedInstallDirectory) {
     WriteSettings(c.instdir);
     RecordingFiles files;
     RecordingObserver observer;
-    EXPECT_EQ(uninst::RemoveOldInstallation(ini_.wide(), config_, observer, files), c.result);
+    EXPECT_EQ(uninst::RemoveOldInstallation(ini_.wide(), observer, files), c.result);
     EXPECT_TRUE(files.calls.empty());
     ASSERT_EQ(observer.events().size(), 1u);
     EXPECT_EQ(observer.events()[0].rfind(c.notice, 0), 0u) << observer.events()[0];
@@ -338,9 +350,8 @@ TEST_F(OldInstallation, RemovesTheWholeDirectoryOrKeepsTheResources) {
     Installation inst(true);
     WriteSettings(inst.d());
     RecordingObserver observer(keep);
-    EXPECT_EQ(uninst::RemoveOldInstallation(ini_.wide(), config_, observer),
+    EXPECT_EQ(uninst::RemoveOldInstallation(ini_.wide(), observer),
               uninst::CleanupResult::Done);
-    EXPECT_EQ(config_.InstallDir(), inst.d());
     EXPECT_TRUE(observer.Asked());
     EXPECT_EQ(observer.Count("show"), 0u);  // nothing visible
     if (keep) {
@@ -359,7 +370,7 @@ TEST_F(OldInstallation, RemovesOutsideResourcesAndTheirRecord) {
   WriteSettings(inst.d());
   key_.SetText("AppData", uninst::FromAnsi(inst.outside()));
   RecordingObserver observer(false);
-  EXPECT_EQ(uninst::RemoveOldInstallation(ini_.wide(), config_, observer),
+  EXPECT_EQ(uninst::RemoveOldInstallation(ini_.wide(), observer),
             uninst::CleanupResult::Done);
   EXPECT_FALSE(PathExists(inst.d()));
   EXPECT_FALSE(PathExists(inst.outside()));
@@ -373,48 +384,47 @@ TEST_F(OldInstallation, AnInstallationWithoutFilesIsLeftAlone) {
   MakeDirs(d + "\\empty\\deeper");
   WriteSettings(d);
   RecordingObserver observer;
-  EXPECT_EQ(uninst::RemoveOldInstallation(ini_.wide(), config_, observer),
+  EXPECT_EQ(uninst::RemoveOldInstallation(ini_.wide(), observer),
             uninst::CleanupResult::Done);
   EXPECT_EQ(TreeOf(d), (Tree{"empty\\", "empty\\deeper\\"}));
 }
 
 // The same resource folder written in the ways an installer or a user may have written it.
-TEST(ResourcesInside, DecidedOnResolvedPathsWhateverTheSpelling) {
+TEST(ResourcesInside, DecidedOnFullPathsWhateverTheSpelling) {
   TempDir root("spelling");
-  const std::string d = root.path() + "\\Games\\X";
-  MakeDirs(d + "\\assetbundleres");
+  const std::wstring d = root.wide() + L"\\Games\\X";
+  MakeDirs(uninst::ToAnsi(d) + "\\assetbundleres");
   MakeDirs(root.path() + "\\Games\\X2\\res");
   MakeDirs(root.path() + "\\Games\\Xres");
-  char shortPath[MAX_PATH] = {};
-  GetShortPathNameA((d + "\\assetbundleres").c_str(), shortPath, MAX_PATH);
-  std::string forward = d + "/assetbundleres";
-  for (char& c : forward) c = c == '\\' ? '/' : c;
-  std::string lower = d + "\\AssetBundleRes";
+  wchar_t shortPath[MAX_PATH] = {};
+  GetShortPathNameW((d + L"\\assetbundleres").c_str(), shortPath, MAX_PATH);
+  std::wstring forward = d + L"/assetbundleres";
+  for (wchar_t& c : forward) c = c == L'\\' ? L'/' : c;
   struct Case {
-    std::string resources;
+    std::wstring resources;
     bool inside;
   } cases[] = {
-      {d + "\\assetbundleres", true},
+      {d + L"\\assetbundleres", true},
       {forward, true},
-      {lower, true},
-      {d + "\\.\\assetbundleres", true},
-      {d + "\\sub\\..\\assetbundleres", true},
-      {d + "\\assetbundleres\\", true},
-      {"\\\\?\\" + d + "\\assetbundleres", true},
+      {d + L"\\AssetBundleRes", true},
+      {d + L"\\.\\assetbundleres", true},
+      {d + L"\\sub\\..\\assetbundleres", true},
+      {d + L"\\assetbundleres\\", true},
+      {L"\\\\?\\" + d + L"\\assetbundleres", true},
       {shortPath, true},
       {d, true},  // the installation itself
-      {root.path() + "\\Games\\X2\\res", false},
-      {root.path() + "\\Games\\Xres", false},
-      {root.path() + "\\Games", false},
+      {root.wide() + L"\\Games\\X2\\res", false},
+      {root.wide() + L"\\Games\\Xres", false},
+      {root.wide() + L"\\Games", false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.resources);
-    const std::string listed = uninst::ResourcesInsideAsListed(d, c.resources);
+    SCOPED_TRACE(uninst::ToUtf8(c.resources));
+    const std::wstring listed = uninst::ResourcesInsideAsListed(d, c.resources);
     EXPECT_EQ(!listed.empty(), c.inside);
     if (c.inside) {
       // Spelled as a listing of d spells it, so that the filter recognises the listed files.
-      EXPECT_EQ(listed.rfind(d, 0), 0u) << listed;
-      EXPECT_TRUE(uninst::PathTextContains(d + "\\assetbundleres\\a.bundle", listed) ||
+      EXPECT_EQ(listed.rfind(d, 0), 0u) << uninst::ToUtf8(listed);
+      EXPECT_TRUE(uninst::FileKeptWithResources(d + L"\\assetbundleres\\a.bundle", listed) ||
                   c.resources == d);
     }
   }
@@ -427,8 +437,8 @@ TEST(RemoveInstallation, KeptResourcesSurviveWhateverSpellingTheRegistryHolds) {
   TempRegistryKey key("spelled");
   key.SetText("AppData", uninst::FromAnsi(appData));
   RecordingObserver observer(true);
-  const auto outcome =
-      uninst::RemoveInstallation(RemovalJob{uninst::FromAnsi(inst.d()), appData, key.path()}, observer);
+  const auto outcome = uninst::RemoveInstallation(
+      RemovalJob{uninst::FromAnsi(inst.d()), uninst::FromAnsi(appData), key.path(), ""}, observer);
   EXPECT_TRUE(observer.Asked());
   EXPECT_FALSE(outcome.removeInstallDir);
   EXPECT_EQ(inst.Tree(), (Tree{"data\\", "data\\res\\", "data\\res\\deep\\",
@@ -436,13 +446,13 @@ TEST(RemoveInstallation, KeptResourcesSurviveWhateverSpellingTheRegistryHolds) {
 }
 
 TEST(ResourceFilter, TextRulesOfTheKeptResources) {
-  const std::string r = "D:\\G\\assetbundleres";
-  EXPECT_TRUE(uninst::FileKeptWithResources("D:\\G\\assetbundleres\\a", r));
-  EXPECT_TRUE(uninst::FileKeptWithResources("D:\\G\\assetbundleres_old\\x", r));
-  EXPECT_TRUE(uninst::FileKeptWithResources("d:\\g\\AssetBundleRes\\a", r));
-  EXPECT_FALSE(uninst::FileKeptWithResources("D:\\G\\bin\\a", r));
-  EXPECT_TRUE(uninst::DirectoryKeptWithResources("D:\\G\\data", "D:\\G\\data\\res"));
-  EXPECT_FALSE(uninst::DirectoryKeptWithResources("D:\\G\\dat", "D:\\G\\data\\res"));
+  const std::wstring r = L"D:\\G\\assetbundleres";
+  EXPECT_TRUE(uninst::FileKeptWithResources(L"D:\\G\\assetbundleres\\a", r));
+  EXPECT_TRUE(uninst::FileKeptWithResources(L"D:\\G\\assetbundleres_old\\x", r));
+  EXPECT_TRUE(uninst::FileKeptWithResources(L"d:\\g\\AssetBundleRes\\a", r));
+  EXPECT_FALSE(uninst::FileKeptWithResources(L"D:\\G\\bin\\a", r));
+  EXPECT_TRUE(uninst::DirectoryKeptWithResources(L"D:\\G\\data", L"D:\\G\\data\\res"));
+  EXPECT_FALSE(uninst::DirectoryKeptWithResources(L"D:\\G\\dat", L"D:\\G\\data\\res"));
   EXPECT_EQ(uninst::ProgressPercent(1, 3), 33);
   EXPECT_EQ(uninst::ProgressPercent(2, 3), 66);
   EXPECT_EQ(uninst::ProgressPercent(3, 3), 100);

@@ -48,15 +48,18 @@ TEST(ScriptStack, NumbersReadTheLeadingDigits) {
   }
 }
 
+// A text longer than the host's strings is pushed as the empty text, never cut: a cut path
+// names another folder. One that just fits goes whole.
 TEST(ScriptStack, PushesFitTheHostsStringSizeAndComeOffInReverse) {
   Host host(16);
   ScriptStack stack(host.args);
   stack.PushText(L"first");
-  stack.PushText(L"longer than sixteen");
+  stack.PushText(L"C:\\Games\\Tolk2 Old");
+  stack.PushText(L"fifteen chars!!");
   stack.PushNumber(-42);
   stack.PushNumber(INT32_MIN);
-  EXPECT_EQ(host.Drain(),
-            (std::vector<std::wstring>{L"-2147483648", L"-42", L"longer than six", L"first"}));
+  EXPECT_EQ(host.Drain(), (std::vector<std::wstring>{L"-2147483648", L"-42", L"fifteen chars!!", L"",
+                                                     L"first"}));
 }
 
 TEST(ScriptStack, WithoutTheHostsStackPushesAreDroppedAndPopsEmpty) {

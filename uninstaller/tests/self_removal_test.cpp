@@ -27,17 +27,20 @@ std::vector<std::string> BatchesOfThisProcess() {
   return found;
 }
 
+// The batch for a quoted program path and, with the flag, a quoted directory.
+std::string ExpectedBatch(const std::string& program, const std::string& dir) {
+  return "@ echo off\r\nset tries=0\r\n:again\r\ndel " + program + " >nul 2>nul\r\nif not exist " +
+         program + " goto gone\r\nset /a tries+=1\r\nif %tries% geq 60 goto gone\r\n"
+         "ping -n 2 127.0.0.1 >nul\r\ngoto again\r\n:gone\r\n" +
+         (dir.empty() ? std::string() : "rmdir /s/q " + dir) + "\r\ndel \"%~f0\"";
+}
+
 TEST(SelfRemovalBatch, QuotedTextForAPathWithBlanks) {
-  EXPECT_EQ(uninst::SelfRemovalBatchText(L"C:\\Program Data\\My Game", true),
-            L"@ echo off\r\n"
-            L"del \"C:\\Program Data\\My Game\\uninstaller.exe\"\r\n"
-            L"rmdir /s/q \"C:\\Program Data\\My Game\"\r\n"
-            L"del \"%~f0\"");
-  EXPECT_EQ(uninst::SelfRemovalBatchText(L"D:\\Games\\100% Fun\\", false),
-            L"@ echo off\r\n"
-            L"del \"D:\\Games\\100%% Fun\\uninstaller.exe\"\r\n"
-            L"\r\n"
-            L"del \"%~f0\"");
+  EXPECT_EQ(uninst::ToUtf8(uninst::SelfRemovalBatchText(L"C:\\Program Data\\My Game", true)),
+            ExpectedBatch("\"C:\\Program Data\\My Game\\uninstaller.exe\"",
+                          "\"C:\\Program Data\\My Game\""));
+  EXPECT_EQ(uninst::ToUtf8(uninst::SelfRemovalBatchText(L"D:\\Games\\100% Fun\\", false)),
+            ExpectedBatch("\"D:\\Games\\100%% Fun\\uninstaller.exe\"", ""));
 }
 
 TEST(SelfRemovalBatch, RefusesProtectedDirectories) {
@@ -48,8 +51,7 @@ TEST(SelfRemovalBatch, RefusesProtectedDirectories) {
   EXPECT_FALSE(PathExists(dir.path() + "\\DeleteBat.bat"));
   EXPECT_TRUE(uninst::WriteSelfRemovalBatch(batch, dir.wide() + L"\\Game", true));
   EXPECT_EQ(ReadBytes(dir.path() + "\\DeleteBat.bat"),
-            "@ echo off\r\ndel \"" + dir.path() + "\\Game\\uninstaller.exe\"\r\nrmdir /s/q \"" +
-                dir.path() + "\\Game\"\r\ndel \"%~f0\"");
+            ExpectedBatch("\"" + dir.path() + "\\Game\\uninstaller.exe\"", "\"" + dir.path() + "\\Game\""));
 }
 
 // A throw-away installation whose path holds a blank, beside folders named like its halves.
@@ -109,6 +111,52 @@ TEST_F(BatchRun, WithoutTheFlagOnlyTheProgramGoes) {
   ExpectOthersUntouched();
 }
 
+// cmd reads a batch in the OEM code page: a path with a letter that the ANSI and the OEM code
+// page place differently must still name the installation, and only it.
+TEST(SelfRemovalBatchRun, AnAccentedPathNamesTheInstallationAndNothingElse) {
+  TempDir root("accent");
+  const std::wstring x = root.wide() + L"\\Caf\u00e9 Game";
+  const std::wstring neighbour = root.wide() + L"\\Caf\u00c9 Game2";
+  CreateDirectoryW(x.c_str(), nullptr);
+  CreateDirectoryW((x + L"\\data").c_str(), nullptr);
+  CreateDirectoryW(neighbour.c_str(), nullptr);
+  for (const std::wstring& file : {x + L"\\uninstaller.exe", x + L"\\data\\d.txt",
+                                   neighbour + L"\\uninstaller.exe"}) {
+    HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    CloseHandle(h);
+  }
+  const std::wstring batch = root.wide() + L"\\DeleteBat.bat";
+  ASSERT_TRUE(uninst::WriteSelfRemovalBatch(batch, x, true));
+  std::wstring command = L"cmd.exe /c \"" + batch + L"\"";
+  STARTUPINFOW si{};
+  si.cb = sizeof(si);
+  PROCESS_INFORMATION pi{};
+  ASSERT_TRUE(CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
+                             nullptr, root.wide().c_str(), &si, &pi));
+  ASSERT_EQ(WaitForSingleObject(pi.hProcess, 120000), WAIT_OBJECT_0);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  EXPECT_EQ(GetFileAttributesW(x.c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_NE(GetFileAttributesW((neighbour + L"\\uninstaller.exe").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetFileAttributesW(batch.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// The batch may start before the program has ended: it waits for the program's file to go.
+TEST_F(BatchRun, WaitsUntilTheProgramsFileCanGo) {
+  ASSERT_TRUE(uninst::WriteSelfRemovalBatch(uninst::FromAnsi(batch_), uninst::FromAnsi(x_), true));
+  HANDLE running = CreateFileA((x_ + "\\uninstaller.exe").c_str(), GENERIC_READ, FILE_SHARE_READ,
+                               nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(running, INVALID_HANDLE_VALUE);
+  std::thread ends([running] {
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    CloseHandle(running);
+  });
+  RunBatch();
+  ends.join();
+  EXPECT_FALSE(PathExists(x_));
+  ExpectOthersUntouched();
+}
+
 TEST(ScheduleSelfRemoval, TheStartedBatchRemovesTheInstallation) {
   TempDir root("scheduled");
   const std::string x = root.path() + "\\Old Game";
@@ -152,8 +200,7 @@ TEST(SelfRemovalBatch, AFreshFileUnderANewNameInTheSystemsTemporaryFolder) {
   EXPECT_NE(first, second);
   EXPECT_EQ(first.rfind(uninst::SelfRemovalFolder() + L"\\DeleteBat-", 0), 0u);
   EXPECT_EQ(ReadBytes(uninst::ToAnsi(first)),
-            "@ echo off\r\ndel \"" + root.path() + "\\Game\\uninstaller.exe\"\r\nrmdir /s/q \"" +
-                root.path() + "\\Game\"\r\ndel \"%~f0\"");
+            ExpectedBatch("\"" + root.path() + "\\Game\\uninstaller.exe\"", "\"" + root.path() + "\\Game\""));
   // An existing file is never taken over, whoever put it there.
   EXPECT_FALSE(uninst::WriteSelfRemovalBatch(first, x, true));
   DeleteFileW(first.c_str());

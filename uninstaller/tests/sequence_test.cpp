@@ -92,10 +92,10 @@ TEST_F(InstalledClient, StartUninstallReportsRemovesAndCleansUp) {
   uninst::ReportCourier reports;
   ASSERT_TRUE(uninst::StartUninstall(uninst::FromAnsi(d_), reasons, uninst::ReasonTexts(), observer,
                                      config_, reports));
-  // The shortcuts and the entry go on this thread, before the call returns.
+  ASSERT_TRUE(observer->WaitForFinish(std::chrono::seconds(60)));
+  // The shortcuts and the entry went once the files had gone, before the finish page.
   EXPECT_FALSE(ShortcutsPresent());
   EXPECT_FALSE(UninstallEntryExists(name_));
-  ASSERT_TRUE(observer->WaitForFinish(std::chrono::seconds(60)));
   CloseHandle(running);
   ASSERT_TRUE(reports.WaitUntilSent(2 * uninst::kReportDeadline));
 

@@ -114,20 +114,20 @@ TEST(QueueUpdate, KeepsPageSwitchesAndTheLatestValueAndName) {
   uninst::QueueUpdate(queue, WizardUpdate(Kind::ProgressPage));
   uninst::QueueUpdate(queue, WizardUpdate(Kind::ProgressRange, 0, 100));
   for (int i = 1; i <= 50; ++i) {
-    uninst::QueueUpdate(queue, WizardUpdate(Kind::CurrentFile, 0, 0, "f" + std::to_string(i)));
+    uninst::QueueUpdate(queue, WizardUpdate(Kind::CurrentFile, 0, 0, L"f" + std::to_wstring(i)));
     uninst::QueueUpdate(queue, WizardUpdate(Kind::ProgressValue, i * 2));
   }
   uninst::QueueUpdate(queue, WizardUpdate(Kind::FinishPage, 1));
-  uninst::QueueUpdate(queue, WizardUpdate(Kind::CurrentFile, 0, 0, "late"));
+  uninst::QueueUpdate(queue, WizardUpdate(Kind::CurrentFile, 0, 0, L"late"));
   ASSERT_EQ(queue.size(), 6u);
   EXPECT_EQ(queue[0].kind, Kind::ProgressPage);
   EXPECT_EQ(queue[1].kind, Kind::ProgressRange);
   EXPECT_EQ(queue[2].kind, Kind::CurrentFile);
-  EXPECT_EQ(queue[2].path, "f50");
+  EXPECT_EQ(queue[2].text, L"f50");
   EXPECT_EQ(queue[3].kind, Kind::ProgressValue);
   EXPECT_EQ(queue[3].first, 100);
   EXPECT_EQ(queue[4].kind, Kind::FinishPage);
-  EXPECT_EQ(queue[5].path, "late");
+  EXPECT_EQ(queue[5].text, L"late");
 }
 
 // The worker only ever talks to the mailbox: the window may be gone long before it ends.
@@ -138,7 +138,7 @@ TEST(RemovalMailbox, OutlivesItsWindowAndTellsHowTheRemovalEnded) {
   mailbox.reset();  // the window's share is gone
   workerView->ShowProgressPage();
   workerView->SetProgressValue(50);
-  workerView->ShowFinishPage(true);
+  workerView->ShowFinishPage(true, L"");
   auto stillThere = watch.lock();
   ASSERT_TRUE(stillThere);
   bool removeInstallDir = false;

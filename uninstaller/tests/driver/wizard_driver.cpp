@@ -105,12 +105,14 @@ POINT CheckBoxCentre(int reason) {
 const POINT kUninstallButton{472 + 115, 310 + 25};
 const POINT kCancelButton{702 + 117, 302 + 33};
 const POINT kFinishButton{647 + 115, 255 + 25};
+const POINT kErrorCloseButton{647 + 115, 335 + 25};
 
 const char* PageName(Page page) {
   switch (page) {
     case Page::Reasons: return "reasons";
     case Page::Progress: return "progress";
     case Page::Finish: return "finish";
+    case Page::Error: return "error";
     default: return "unknown";
   }
 }
@@ -228,6 +230,7 @@ void WizardProcess::Click(POINT client) {
 Page WizardProcess::CurrentPage() {
   if (!IsWindow(window_)) return Page::Unknown;
   if (Orange(ScreenPixel(window_, 700, 265))) return Page::Finish;
+  if (Orange(ScreenPixel(window_, 800, 380))) return Page::Error;
   const COLORREF track = ScreenPixel(window_, 500, kBarRow);
   if (Brightness(track) > 38 || Orange(track)) return Page::Progress;
   return Page::Reasons;

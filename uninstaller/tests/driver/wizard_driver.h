@@ -32,8 +32,10 @@ POINT CheckBoxCentre(int reason);  // 1 to 8
 extern const POINT kUninstallButton;
 extern const POINT kCancelButton;
 extern const POINT kFinishButton;
+extern const POINT kErrorCloseButton;
 
-enum class Page { Unknown, Reasons, Progress, Finish };
+// Error: the removal couldn't be done, nothing was removed.
+enum class Page { Unknown, Reasons, Progress, Finish, Error };
 const char* PageName(Page page);
 
 class WizardProcess {

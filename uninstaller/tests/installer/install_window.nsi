@@ -1,6 +1,7 @@
 ; An installer that drives the install-style window through the plugin, as a real installer
 ; script would. What its bound functions receive goes to report.txt beside the installer.
-;   makensis -DTARGET=<x86-unicode|amd64-unicode> -DPLUGIN_DIR=<dir> -DOUT_FILE=<exe> [-DREINSTALL] [-DUNINSTALL_WIZARD]
+;   makensis -DTARGET=<x86-unicode|amd64-unicode> -DPLUGIN_DIR=<dir> -DOUT_FILE=<exe>
+;            [-DREINSTALL] [-DUNINSTALL_WIZARD [-DGAME_INSTDIR]] [-DCLEANUP_THEN_INSTALL]
 Unicode true
 Target ${TARGET}
 !addplugindir /${TARGET} "${PLUGIN_DIR}"
@@ -80,7 +81,25 @@ FunctionEnd
 !macroend
 
 Function .onInit
+!ifdef CLEANUP_THEN_INSTALL
+  ; Two older installations cleaned up in a row, then the new one installed into the first's
+  ; folder, and the installer ends at once: nothing may still run behind it.
+  uninstaller_plugin::InitDUISetup
+  Pop $1
+  uninstaller_plugin::TryDeleteDirs "$EXEDIR\old1"
+  uninstaller_plugin::TryDeleteDirs "$EXEDIR\old2"
+  CreateDirectory "$EXEDIR\game1"
+  FileOpen $2 "$EXEDIR\game1\fresh.txt" w
+  FileWrite $2 "fresh"
+  FileClose $2
+  !insertmacro NOTE "installed"
+  Quit
+!endif
 !ifdef UNINSTALL_WIZARD
+!ifdef GAME_INSTDIR
+  ; The script's installation lies apart from the plug-ins' temporary folder.
+  StrCpy $INSTDIR "$EXEDIR\game"
+!endif
   uninstaller_plugin::InitUninstPage
   !insertmacro BIND UnOnControlBindNSISScript "ckb1" OnReason
   !insertmacro BIND UnOnControlBindNSISScript "btnCancel" OnCancel

@@ -1,12 +1,16 @@
-# Makes the three installers of install_window.nsi for TARGET with the plugin in PLUGIN_DIR:
-# install.exe, reinstall.exe and uninstall.exe in OUT_DIR.
+# Makes the installers of install_window.nsi for TARGET with the plugin in PLUGIN_DIR: install.exe,
+# reinstall.exe, uninstall.exe, uninstall_game.exe and cleanup.exe in OUT_DIR.
 file(MAKE_DIRECTORY "${OUT_DIR}")
-foreach(variant install reinstall uninstall)
+foreach(variant install reinstall uninstall uninstall_game cleanup)
   set(defines "")
   if(variant STREQUAL "reinstall")
     set(defines -DREINSTALL)
   elseif(variant STREQUAL "uninstall")
     set(defines -DUNINSTALL_WIZARD)
+  elseif(variant STREQUAL "uninstall_game")
+    set(defines -DUNINSTALL_WIZARD -DGAME_INSTDIR)
+  elseif(variant STREQUAL "cleanup")
+    set(defines -DCLEANUP_THEN_INSTALL)
   endif()
   execute_process(
     COMMAND ${MAKENSIS} -V2 -WX -DTARGET=${TARGET} -DPLUGIN_DIR=${PLUGIN_DIR}
