@@ -1,40 +1,63 @@
 #include "Render.h"
 
 #include <algorithm>
-#include <memory>
+#include <cstring>
 
 #include "WindowKit/LayoutValues.h"
 #include "WindowKit/UIManager.h"
 
 namespace WindowKit {
+namespace {
 
-Gdiplus::Rect ToGdiRect(const RECT& rc) {
-    return Gdiplus::Rect(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top);
+// Beyond this many bytes of drawn images a window starts its cache again.
+constexpr size_t kDrawnImageBudget = size_t(48) << 20;
+
+// c × k / 255, rounded, for 8-bit c and k.
+inline uint32_t MulDiv255(uint32_t c, uint32_t k) {
+    const uint32_t t = c * k + 128;
+    return (t + (t >> 8)) >> 8;
 }
 
-void FillColor(Gdiplus::Graphics& g, const RECT& rc, DWORD argb) {
-    if ((argb >> 24) == 0) return;
-    Gdiplus::SolidBrush brush{Gdiplus::Color(argb)};
-    g.FillRectangle(&brush, ToGdiRect(rc));
-}
-
-bool DrawImageDescription(Gdiplus::Graphics& g, CPaintManagerUI* pManager, const RECT& rcControl,
-                          const std::wstring& description) {
-    if (description.empty() || !pManager) return false;
-    ImageDescription d = ParseImageDescription(description);
-    Gdiplus::Bitmap* image = pManager->GetImage(d.file);
-    if (!image) return false;
-    const int iw = int(image->GetWidth()), ih = int(image->GetHeight());
-    RECT src = d.source.value_or(RECT{0, 0, iw, ih});
-    src.right = std::min<LONG>(src.right, iw);
-    src.bottom = std::min<LONG>(src.bottom, ih);
-    RECT dst = rcControl;
-    if (d.dest) {
-        dst = {rcControl.left + d.dest->left, rcControl.top + d.dest->top, rcControl.left + d.dest->right,
-               rcControl.top + d.dest->bottom};
+// The part of the target that the graphics' clip lets through; false when the graphics can't be
+// described by a rectangle on the target (a transform), so GDI+ must draw.
+bool VisiblePart(Gdiplus::Graphics& g, const PaintTarget& target, RECT& visible) {
+    Gdiplus::Matrix transform;
+    if (g.GetTransform(&transform) != Gdiplus::Ok || !transform.IsIdentity()) return false;
+    visible = RECT{0, 0, target.width, target.height};
+    if (g.IsClipEmpty()) {
+        visible = RECT{};
+        return true;
     }
-    if (src.right <= src.left || src.bottom <= src.top || dst.right <= dst.left || dst.bottom <= dst.top) return true;
+    Gdiplus::Rect bounds;
+    if (g.GetClipBounds(&bounds) != Gdiplus::Ok) return false;
+    const RECT clip{bounds.X, bounds.Y, bounds.X + bounds.Width, bounds.Y + bounds.Height};
+    if (!::IntersectRect(&visible, &visible, &clip)) visible = RECT{};
+    return true;
+}
 
+struct Placement {
+    RECT source{};  // in image pixels
+    RECT dest{};    // in target pixels
+};
+
+// Where the described part of the image goes; false when nothing is to be drawn.
+bool Place(const ImageDescription& d, Gdiplus::Bitmap& image, const RECT& rcControl, Placement& p) {
+    const int iw = int(image.GetWidth()), ih = int(image.GetHeight());
+    p.source = d.source.value_or(RECT{0, 0, iw, ih});
+    p.source.right = std::min<LONG>(p.source.right, iw);
+    p.source.bottom = std::min<LONG>(p.source.bottom, ih);
+    p.dest = rcControl;
+    if (d.dest) {
+        p.dest = {rcControl.left + d.dest->left, rcControl.top + d.dest->top, rcControl.left + d.dest->right,
+                  rcControl.top + d.dest->bottom};
+    }
+    return p.source.right > p.source.left && p.source.bottom > p.source.top && p.dest.right > p.dest.left &&
+           p.dest.bottom > p.dest.top;
+}
+
+void DrawSlices(Gdiplus::Graphics& g, Gdiplus::Bitmap* image, const ImageDescription& d, const RECT& src,
+                const RECT& dst) {
+    const int iw = int(image->GetWidth()), ih = int(image->GetHeight());
     Gdiplus::ImageAttributes attrs;
     attrs.SetWrapMode(Gdiplus::WrapModeTileFlipXY);  // no bleeding at the slice edges
     if (d.fade < 255) {
@@ -74,6 +97,162 @@ bool DrawImageDescription(Gdiplus::Graphics& g, CPaintManagerUI* pManager, const
             g.Restore(state);
         }
     }
+}
+
+void MarkOpaque(DrawnPixels& drawn) {
+    drawn.opaque = std::all_of(drawn.pixels.begin(), drawn.pixels.end(), [](uint32_t p) { return (p >> 24) == 0xFF; });
+}
+
+// The image as the description draws it at the destination's size, on transparent pixels. An
+// image shown whole at its own size is copied as it is, without GDI+ drawing.
+std::shared_ptr<DrawnPixels> DrawOnce(Gdiplus::Bitmap* image, const ImageDescription& d, const Placement& p) {
+    auto drawn = std::make_shared<DrawnPixels>();
+    drawn->width = p.dest.right - p.dest.left;
+    drawn->height = p.dest.bottom - p.dest.top;
+    const int iw = int(image->GetWidth()), ih = int(image->GetHeight());
+    const bool asItIs = d.fade == 255 && p.source.left == 0 && p.source.top == 0 && p.source.right == iw &&
+                        p.source.bottom == ih && drawn->width == iw && drawn->height == ih;
+    try {
+        drawn->pixels.assign(size_t(drawn->width) * size_t(drawn->height), 0);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    if (asItIs) {
+        Gdiplus::Rect whole(0, 0, iw, ih);
+        Gdiplus::BitmapData data{};
+        data.Width = UINT(iw);
+        data.Height = UINT(ih);
+        data.Stride = iw * 4;
+        data.PixelFormat = PixelFormat32bppPARGB;
+        data.Scan0 = drawn->pixels.data();
+        if (image->LockBits(&whole, Gdiplus::ImageLockModeRead | Gdiplus::ImageLockModeUserInputBuf,
+                            PixelFormat32bppPARGB, &data) == Gdiplus::Ok) {
+            image->UnlockBits(&data);
+            MarkOpaque(*drawn);
+            return drawn;
+        }
+    }
+    Gdiplus::Bitmap canvas(drawn->width, drawn->height, drawn->width * 4, PixelFormat32bppPARGB,
+                           reinterpret_cast<BYTE*>(drawn->pixels.data()));
+    if (canvas.GetLastStatus() != Gdiplus::Ok) return nullptr;
+    {
+        Gdiplus::Graphics g(&canvas);
+        g.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBilinear);
+        DrawSlices(g, image, d, p.source, RECT{0, 0, drawn->width, drawn->height});
+    }
+    MarkOpaque(*drawn);
+    return drawn;
+}
+
+}  // namespace
+
+std::shared_ptr<const DrawnPixels> DrawnImageCache::Find(const std::wstring& description, int width, int height) const {
+    auto it = m_items.find(Key(description, width, height));
+    return it == m_items.end() ? nullptr : it->second;
+}
+
+void DrawnImageCache::Keep(const std::wstring& description, std::shared_ptr<const DrawnPixels> drawn) {
+    if (!drawn) return;
+    const size_t bytes = drawn->pixels.size() * sizeof(uint32_t);
+    if (m_bytes + bytes > kDrawnImageBudget) Clear();
+    m_items[Key(description, drawn->width, drawn->height)] = std::move(drawn);
+    m_bytes += bytes;
+}
+
+void DrawnImageCache::Clear() {
+    m_items.clear();
+    m_bytes = 0;
+}
+
+Gdiplus::Rect ToGdiRect(const RECT& rc) {
+    return Gdiplus::Rect(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top);
+}
+
+void FillPixels(const PaintTarget& target, const RECT& clip, DWORD argb) {
+    RECT rc{0, 0, target.width, target.height};
+    if (!target.bits || !::IntersectRect(&rc, &rc, &clip)) return;
+    const uint32_t a = argb >> 24;
+    if (a == 0) return;
+    const uint32_t color = (a << 24) | (MulDiv255((argb >> 16) & 0xFF, a) << 16) |
+                           (MulDiv255((argb >> 8) & 0xFF, a) << 8) | MulDiv255(argb & 0xFF, a);
+    const uint32_t keep = 255 - a;
+    for (LONG y = rc.top; y < rc.bottom; ++y) {
+        uint32_t* row = target.bits + size_t(y) * size_t(target.width);
+        if (a == 255) {
+            std::fill(row + rc.left, row + rc.right, color);
+            continue;
+        }
+        for (LONG x = rc.left; x < rc.right; ++x) {
+            const uint32_t d = row[x];
+            row[x] = color + ((MulDiv255(d >> 24, keep) << 24) | (MulDiv255((d >> 16) & 0xFF, keep) << 16) |
+                              (MulDiv255((d >> 8) & 0xFF, keep) << 8) | MulDiv255(d & 0xFF, keep));
+        }
+    }
+}
+
+void BlendPixels(const PaintTarget& target, const RECT& clip, const DrawnPixels& drawn, int x, int y) {
+    RECT rc{0, 0, target.width, target.height};
+    const RECT placed{x, y, x + drawn.width, y + drawn.height};
+    if (!target.bits || !::IntersectRect(&rc, &rc, &clip) || !::IntersectRect(&rc, &rc, &placed)) return;
+    const size_t count = size_t(rc.right - rc.left);
+    for (LONG row = rc.top; row < rc.bottom; ++row) {
+        uint32_t* out = target.bits + size_t(row) * size_t(target.width) + rc.left;
+        const uint32_t* in = drawn.pixels.data() + size_t(row - y) * size_t(drawn.width) + (rc.left - x);
+        if (drawn.opaque) {
+            std::memcpy(out, in, count * sizeof(uint32_t));
+            continue;
+        }
+        for (size_t i = 0; i < count; ++i) {
+            const uint32_t s = in[i], a = s >> 24;
+            if (a == 255) {
+                out[i] = s;
+            } else if (a != 0 || s != 0) {
+                const uint32_t d = out[i], keep = 255 - a;
+                out[i] = s + ((MulDiv255(d >> 24, keep) << 24) | (MulDiv255((d >> 16) & 0xFF, keep) << 16) |
+                              (MulDiv255((d >> 8) & 0xFF, keep) << 8) | MulDiv255(d & 0xFF, keep));
+            }
+        }
+    }
+}
+
+void FillColor(Gdiplus::Graphics& g, CPaintManagerUI* pManager, const RECT& rc, DWORD argb) {
+    if ((argb >> 24) == 0) return;
+    RECT visible;
+    const PaintTarget* target = pManager ? pManager->GetPaintTarget() : nullptr;
+    if (target && VisiblePart(g, *target, visible)) {
+        if (::IntersectRect(&visible, &visible, &rc)) FillPixels(*target, visible, argb);
+        return;
+    }
+    Gdiplus::SolidBrush brush{Gdiplus::Color(argb)};
+    g.FillRectangle(&brush, ToGdiRect(rc));
+}
+
+bool DrawImageDescription(Gdiplus::Graphics& g, CPaintManagerUI* pManager, const RECT& rcControl,
+                          const std::wstring& description) {
+    if (description.empty() || !pManager) return false;
+    ImageDescription d = ParseImageDescription(description);
+    Gdiplus::Bitmap* image = pManager->GetImage(d.file);
+    if (!image) return false;
+    Placement p;
+    if (!Place(d, *image, rcControl, p)) return true;
+
+    RECT visible;
+    const PaintTarget* target = pManager->GetPaintTarget();
+    if (target && VisiblePart(g, *target, visible)) {
+        if (!::IntersectRect(&visible, &visible, &p.dest)) return true;
+        DrawnImageCache& cache = pManager->GetDrawnImages();
+        const int w = p.dest.right - p.dest.left, h = p.dest.bottom - p.dest.top;
+        std::shared_ptr<const DrawnPixels> drawn = cache.Find(description, w, h);
+        if (!drawn) {
+            drawn = DrawOnce(image, d, p);
+            cache.Keep(description, drawn);
+        }
+        if (drawn) {
+            BlendPixels(*target, visible, *drawn, p.dest.left, p.dest.top);
+            return true;
+        }
+    }
+    DrawSlices(g, image, d, p.source, p.dest);
     return true;
 }
 

@@ -27,7 +27,8 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const std::wstring& path) {
     return result;
 }
 
-// Decodes PNG, JPEG, BMP... into a premultiplied 32-bit bitmap that owns its pixels.
+// Decodes PNG, JPEG, BMP... into a premultiplied 32-bit bitmap that owns its pixels. The pixels
+// are converted as they are read out, not drawn: drawing through GDI+ costs as much as a paint.
 std::shared_ptr<Gdiplus::Bitmap> Decode(const std::vector<uint8_t>& bytes) {
     EnsureGdiplus();
     IStream* stream = ::SHCreateMemStream(bytes.data(), UINT(bytes.size()));
@@ -39,9 +40,22 @@ std::shared_ptr<Gdiplus::Bitmap> Decode(const std::vector<uint8_t>& bytes) {
             const INT w = INT(decoded.GetWidth()), h = INT(decoded.GetHeight());
             auto copy = std::make_shared<Gdiplus::Bitmap>(w, h, PixelFormat32bppPARGB);
             if (copy->GetLastStatus() == Gdiplus::Ok) {
-                Gdiplus::Graphics g(copy.get());
-                g.Clear(Gdiplus::Color(0, 0, 0, 0));
-                g.DrawImage(&decoded, Gdiplus::Rect(0, 0, w, h), 0, 0, w, h, Gdiplus::UnitPixel);
+                Gdiplus::Rect whole(0, 0, w, h);
+                Gdiplus::BitmapData target{};
+                bool converted = false;
+                if (copy->LockBits(&whole, Gdiplus::ImageLockModeWrite, PixelFormat32bppPARGB, &target) == Gdiplus::Ok) {
+                    // The decoded pixels are read straight into the copy's.
+                    Gdiplus::BitmapData source = target;
+                    converted = decoded.LockBits(&whole, Gdiplus::ImageLockModeRead | Gdiplus::ImageLockModeUserInputBuf,
+                                                 PixelFormat32bppPARGB, &source) == Gdiplus::Ok;
+                    if (converted) decoded.UnlockBits(&source);
+                    copy->UnlockBits(&target);
+                }
+                if (!converted) {
+                    Gdiplus::Graphics g(copy.get());
+                    g.Clear(Gdiplus::Color(0, 0, 0, 0));
+                    g.DrawImage(&decoded, Gdiplus::Rect(0, 0, w, h), 0, 0, w, h, Gdiplus::UnitPixel);
+                }
                 result = std::move(copy);
             }
         }

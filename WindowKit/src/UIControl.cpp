@@ -46,6 +46,7 @@ void CControlUI::SetText(LPCTSTR pstrText) {
     CDuiString text = pstrText ? pstrText : L"";
     if (HandOverToWindowThread([this, text] { SetText(text.c_str()); })) return;
     if (m_sText == text) return;
+    Invalidate();  // where the old text was drawn
     m_sText = text;
     Invalidate();
 }
@@ -173,7 +174,7 @@ void CControlUI::DoPaint(Gdiplus::Graphics& g, const RECT& rcPaint) {
 
 bool CControlUI::Activate() { return IsVisible() && IsEnabled(); }
 
-void CControlUI::PaintBkColor(Gdiplus::Graphics& g) { FillColor(g, m_rcItem, m_dwBkColor); }
+void CControlUI::PaintBkColor(Gdiplus::Graphics& g) { FillColor(g, m_pManager, m_rcItem, m_dwBkColor); }
 
 void CControlUI::PaintBkImage(Gdiplus::Graphics& g) { DrawImage(g, m_sBkImage); }
 
@@ -182,7 +183,7 @@ bool CControlUI::DrawImage(Gdiplus::Graphics& g, const CDuiString& description) 
 }
 
 void CControlUI::Invalidate() {
-    if (m_pManager && IsVisible()) m_pManager->Invalidate(m_rcItem);
+    if (m_pManager && IsVisible()) m_pManager->Invalidate(GetPaintArea());
 }
 
 void CControlUI::NeedUpdate() {

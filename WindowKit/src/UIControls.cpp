@@ -1,5 +1,7 @@
 #include "WindowKit/UIControls.h"
 
+#include <climits>
+
 #include "Render.h"
 #include "WindowKit/LayoutValues.h"
 #include "WindowKit/UIManager.h"
@@ -38,18 +40,43 @@ void CLabelUI::SetTextColor(DWORD dwColor) {
 }
 
 void CLabelUI::SetFont(int index) {
+    Invalidate();  // the text as it was placed
     m_iFont = index;
     Invalidate();
 }
 
 void CLabelUI::SetTextStyle(UINT uStyle) {
+    Invalidate();  // the text as it was placed
     m_uTextStyle = uStyle;
     Invalidate();
 }
 
 void CLabelUI::SetTextPadding(RECT rc) {
+    Invalidate();  // the text as it was placed
     m_rcTextPadding = rc;
     Invalidate();
+}
+
+RECT CLabelUI::GetPaintArea() const {
+    RECT area = m_rcItem;
+    if (m_sText.empty()) return area;
+    // Text is not clipped to the control, only to its parent: one line reaches past the sides
+    // it grows to when it is longer than the control, and above and below when the font is
+    // taller than the control; more lines reach down. A change must repaint all of that.
+    const RECT bound = m_pParent ? m_pParent->GetPos() : RECT{LONG_MIN / 2, LONG_MIN / 2, LONG_MAX / 2, LONG_MAX / 2};
+    if (!(m_uTextStyle & DT_SINGLELINE)) {
+        area = bound;
+    } else {
+        const TFontInfo* font = m_pManager ? m_pManager->GetFontInfo(m_iFont) : nullptr;
+        const LONG grow = font ? font->iSize : 32;
+        area.top -= grow;
+        area.bottom += grow;
+        if (m_uTextStyle & (DT_CENTER | DT_RIGHT)) area.left = bound.left;
+        if (!(m_uTextStyle & DT_RIGHT)) area.right = bound.right;
+        if (!::IntersectRect(&area, &area, &bound)) area = RECT{};
+    }
+    ::UnionRect(&area, &area, &m_rcItem);
+    return area;
 }
 
 void CLabelUI::PaintText(Gdiplus::Graphics& g) {

@@ -3,6 +3,7 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "Render.h"
 #include "WindowKit/LayoutValues.h"
@@ -76,10 +77,32 @@ bool RemoveItem(std::vector<T*>& list, T* item) {
     return true;
 }
 
-// A 32-bit top-down DIB section selected into a memory DC.
-class DibCanvas {
+// A layered window is painted at most this often; changes in between wait for the next frame.
+constexpr long long kFrameUs = 16000;
+// The frame timer's id: a toolkit-owned id, well away from the small numbers programs use.
+constexpr UINT_PTR kFrameTimerId = 0x574B0001;
+
+long long NowUs() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Far beyond any window: the whole window, however large it becomes.
+constexpr RECT kEverything{-0x1000000, -0x1000000, 0x1000000, 0x1000000};
+
+void AddRect(RECT& dirty, const RECT& rc) {
+    if (::IsRectEmpty(&rc)) return;
+    if (::IsRectEmpty(&dirty)) dirty = rc;
+    else ::UnionRect(&dirty, &dirty, &rc);
+}
+
+}  // namespace
+
+// The window's pixels: a 32-bit top-down DIB section selected into a memory DC, kept from paint
+// to paint so that a paint draws only what changed.
+class PaintBuffer {
 public:
-    DibCanvas(int width, int height) {
+    PaintBuffer(int width, int height) : m_width(width), m_height(height) {
         BITMAPINFO bmi{};
         bmi.bmiHeader.biSize = sizeof(bmi.bmiHeader);
         bmi.bmiHeader.biWidth = width;
@@ -91,25 +114,25 @@ public:
         m_bitmap = ::CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, &m_bits, nullptr, 0);
         if (m_dc && m_bitmap) m_old = ::SelectObject(m_dc, m_bitmap);
     }
-    ~DibCanvas() {
+    ~PaintBuffer() {
         if (m_old) ::SelectObject(m_dc, m_old);
         if (m_bitmap) ::DeleteObject(m_bitmap);
         if (m_dc) ::DeleteDC(m_dc);
     }
-    DibCanvas(const DibCanvas&) = delete;
-    DibCanvas& operator=(const DibCanvas&) = delete;
+    PaintBuffer(const PaintBuffer&) = delete;
+    PaintBuffer& operator=(const PaintBuffer&) = delete;
     bool Ok() const { return m_dc && m_bitmap && m_bits; }
+    bool Fits(int width, int height) const { return Ok() && width == m_width && height == m_height; }
     HDC Dc() const { return m_dc; }
     void* Bits() const { return m_bits; }
 
 private:
+    int m_width, m_height;
     HDC m_dc = nullptr;
     HBITMAP m_bitmap = nullptr;
     HGDIOBJ m_old = nullptr;
     void* m_bits = nullptr;
 };
-
-}  // namespace
 
 struct CPaintManagerUI::EventScope {
     explicit EventScope(CPaintManagerUI& pm) : m(pm) { ++m.m_iEventDepth; }
@@ -119,7 +142,7 @@ struct CPaintManagerUI::EventScope {
     CPaintManagerUI& m;
 };
 
-CPaintManagerUI::CPaintManagerUI() = default;
+CPaintManagerUI::CPaintManagerUI() : m_drawnImages(std::make_unique<DrawnImageCache>()) {}
 
 CPaintManagerUI::~CPaintManagerUI() {
     DropPendingTasks();
@@ -285,16 +308,16 @@ void CPaintManagerUI::DropPendingTasks() {
     }
 }
 
-void CPaintManagerUI::Invalidate() {
-    if (!m_hWndPaint) return;
-    if (m_bLayered) ScheduleLayeredPaint();
-    else ::InvalidateRect(m_hWndPaint, nullptr, FALSE);
-}
+void CPaintManagerUI::Invalidate() { Invalidate(kEverything); }
 
 void CPaintManagerUI::Invalidate(const RECT& rc) {
-    if (!m_hWndPaint) return;
-    if (m_bLayered) ScheduleLayeredPaint();
-    else ::InvalidateRect(m_hWndPaint, &rc, FALSE);
+    if (!m_hWndPaint || ::IsRectEmpty(&rc)) return;
+    if (m_bLayered) {
+        AddRect(m_rcDirty, rc);
+        ScheduleLayeredPaint();
+    } else {
+        ::InvalidateRect(m_hWndPaint, &rc, FALSE);
+    }
 }
 
 void CPaintManagerUI::NeedUpdate() {
@@ -320,7 +343,26 @@ void CPaintManagerUI::UpdateLayout() {
 
 void CPaintManagerUI::ScheduleLayeredPaint() {
     if (m_bLayeredPaintPending || !m_hWndPaint) return;
+    // One paint a frame: changes that come sooner wait for the frame's end, and all of them are
+    // drawn together then.
+    const long long wait = m_lastLayeredPaintUs + kFrameUs - NowUs();
+    if (wait > 1000) {
+        m_bFrameTimer = ::SetTimer(m_hWndPaint, kFrameTimerId, UINT(wait / 1000), &CPaintManagerUI::OnFrameTimer) != 0;
+        m_bLayeredPaintPending = m_bFrameTimer;
+        if (m_bLayeredPaintPending) return;
+    }
     m_bLayeredPaintPending = ::PostMessageW(m_hWndPaint, LayeredPaintMessage(), 0, 0) != FALSE;
+}
+
+void CALLBACK CPaintManagerUI::OnFrameTimer(HWND hWnd, UINT, UINT_PTR id, DWORD) {
+    ::KillTimer(hWnd, id);
+    for (CPaintManagerUI* pm : ThreadManagers()) {
+        if (pm->m_hWndPaint != hWnd || !pm->m_bFrameTimer) continue;
+        pm->m_bFrameTimer = false;
+        pm->m_bLayeredPaintPending = false;
+        if (pm->m_bLayered) pm->PaintLayered();
+        return;
+    }
 }
 
 void CPaintManagerUI::SetLayered(bool bLayered) {
@@ -396,30 +438,52 @@ Gdiplus::Bitmap* CPaintManagerUI::GetImage(const CDuiString& name) {
     return m_skin ? m_skin->GetImage(name) : nullptr;
 }
 
-void CPaintManagerUI::Render(void* bits, int width, int height) {
+void CPaintManagerUI::Render(void* bits, int width, int height) { Render(bits, width, height, RECT{0, 0, width, height}); }
+
+void CPaintManagerUI::Render(void* bits, int width, int height, const RECT& rc) {
     EnsureGdiplus();
     if (m_root && m_bNeedUpdate) {
         m_bNeedUpdate = false;
         m_root->SetPos({0, 0, width, height}, false);
     }
+    RECT part{0, 0, width, height};
+    if (!bits || !::IntersectRect(&part, &part, &rc)) return;
+    const PaintTarget target{static_cast<uint32_t*>(bits), width, height};
+    // The part starts empty: transparent in a layered window, white in any other.
+    const uint32_t empty = m_bLayered ? 0u : 0xFFFFFFFFu;
+    for (LONG y = part.top; y < part.bottom; ++y) {
+        uint32_t* row = target.bits + size_t(y) * size_t(width);
+        std::fill(row + part.left, row + part.right, empty);
+    }
     Gdiplus::Bitmap canvas(width, height, width * 4, PixelFormat32bppPARGB, static_cast<BYTE*>(bits));
     Gdiplus::Graphics g(&canvas);
     g.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBilinear);
-    g.Clear(m_bLayered ? Gdiplus::Color(0, 0, 0, 0) : Gdiplus::Color(255, 255, 255, 255));
+    g.SetClip(ToGdiRect(part));
+    m_pPaintTarget = &target;
     RECT all{0, 0, width, height};
     if (!m_sLayeredImage.empty()) DrawImageDescription(g, this, all, m_sLayeredImage);
-    if (m_root && m_root->IsVisible()) m_root->DoPaint(g, all);
+    if (m_root && m_root->IsVisible()) m_root->DoPaint(g, part);
+    m_pPaintTarget = nullptr;
 }
 
-void CPaintManagerUI::Paint(HDC hdc) {
+void CPaintManagerUI::Paint(HDC hdc, const RECT& rcPaint) {
     RECT rc;
     ::GetClientRect(m_hWndPaint, &rc);
     if (rc.right <= 0 || rc.bottom <= 0) return;
-    DibCanvas canvas(rc.right, rc.bottom);
-    if (!canvas.Ok()) return;
-    Render(canvas.Bits(), rc.right, rc.bottom);
+    RECT part;
+    if (!::IntersectRect(&part, &rc, &rcPaint)) return;
+    if (!m_buffer || !m_buffer->Fits(rc.right, rc.bottom)) {
+        m_buffer.reset();
+        m_buffer = std::make_unique<PaintBuffer>(rc.right, rc.bottom);
+        if (!m_buffer->Ok()) {
+            m_buffer.reset();
+            return;
+        }
+    }
+    Render(m_buffer->Bits(), rc.right, rc.bottom, part);
     ::GdiFlush();
-    ::BitBlt(hdc, 0, 0, rc.right, rc.bottom, canvas.Dc(), 0, 0, SRCCOPY);
+    ::BitBlt(hdc, part.left, part.top, part.right - part.left, part.bottom - part.top, m_buffer->Dc(), part.left,
+             part.top, SRCCOPY);
 }
 
 void CPaintManagerUI::PaintLayered() {
@@ -427,13 +491,37 @@ void CPaintManagerUI::PaintLayered() {
     ::GetWindowRect(m_hWndPaint, &rc);
     SIZE size{rc.right - rc.left, rc.bottom - rc.top};
     if (size.cx <= 0 || size.cy <= 0) return;
-    DibCanvas canvas(size.cx, size.cy);
-    if (!canvas.Ok()) return;
-    Render(canvas.Bits(), size.cx, size.cy);
+    RECT all{0, 0, size.cx, size.cy};
+    if (!m_buffer || !m_buffer->Fits(size.cx, size.cy)) {
+        // A new size: everything is drawn anew.
+        m_buffer.reset();
+        m_buffer = std::make_unique<PaintBuffer>(size.cx, size.cy);
+        if (!m_buffer->Ok()) {
+            m_buffer.reset();
+            return;
+        }
+        m_rcDirty = all;
+    }
+    RECT dirty;
+    if (!::IntersectRect(&dirty, &all, &m_rcDirty)) return;
+    m_rcDirty = RECT{};
+    m_lastLayeredPaintUs = NowUs();
+    Render(m_buffer->Bits(), size.cx, size.cy, dirty);
     ::GdiFlush();
     POINT dst{rc.left, rc.top}, src{0, 0};
     BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-    ::UpdateLayeredWindow(m_hWndPaint, nullptr, &dst, &size, canvas.Dc(), &src, 0, &blend, ULW_ALPHA);
+    // Only the changed part travels to the screen; the rest of the window stays as it was.
+    UPDATELAYEREDWINDOWINFO info{};
+    info.cbSize = sizeof(info);
+    info.pptDst = &dst;
+    info.psize = &size;
+    info.hdcSrc = m_buffer->Dc();
+    info.pptSrc = &src;
+    info.pblend = &blend;
+    info.dwFlags = ULW_ALPHA;
+    info.prcDirty = &dirty;
+    if (!::UpdateLayeredWindowIndirect(m_hWndPaint, &info))
+        ::UpdateLayeredWindow(m_hWndPaint, nullptr, &dst, &size, m_buffer->Dc(), &src, 0, &blend, ULW_ALPHA);
 }
 
 void CPaintManagerUI::SetHot(CControlUI* pControl, POINT pt) {
@@ -496,14 +584,14 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
     case WM_PAINT: {
         PAINTSTRUCT ps;
         HDC hdc = ::BeginPaint(m_hWndPaint, &ps);
-        if (m_bLayered) ScheduleLayeredPaint();
-        else Paint(hdc);
+        if (m_bLayered) Invalidate();
+        else Paint(hdc, ps.rcPaint);
         ::EndPaint(m_hWndPaint, &ps);
         lRes = 0;
         return true;
     }
     case WM_PRINTCLIENT:
-        Paint(reinterpret_cast<HDC>(wParam));
+        Paint(reinterpret_cast<HDC>(wParam), kEverything);
         lRes = 0;
         return true;
     case WM_SIZE:
@@ -585,6 +673,9 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
     case WM_NCDESTROY: {
         // Tasks still queued for this window would never run: free them.
         DropPendingTasks();
+        if (m_bFrameTimer) ::KillTimer(m_hWndPaint, kFrameTimerId);
+        m_bFrameTimer = m_bLayeredPaintPending = false;
+        m_buffer.reset();
         m_shadow.reset();
         RemoveItem(ThreadManagers(), this);
         m_hWndPaint = nullptr;

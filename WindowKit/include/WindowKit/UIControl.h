@@ -101,7 +101,10 @@ public:
     virtual void DoPaint(Gdiplus::Graphics& g, const RECT& rcPaint);
     virtual bool Activate();
 
+    // Repaints the part of the window that the control draws (GetPaintArea).
     void Invalidate();
+    // Where the control draws: its rectangle; more where its text may reach past it.
+    virtual RECT GetPaintArea() const { return m_rcItem; }
     void NeedUpdate();        // this control must be laid out again
     void NeedParentUpdate();  // its parent must be laid out again
 

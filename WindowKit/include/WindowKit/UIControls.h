@@ -21,6 +21,7 @@ public:
     void SetTextStyle(UINT uStyle);
     RECT GetTextPadding() const { return m_rcTextPadding; }
     void SetTextPadding(RECT rc);
+    RECT GetPaintArea() const override;
 
 protected:
     void PaintText(Gdiplus::Graphics& g) override;

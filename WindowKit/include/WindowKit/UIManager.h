@@ -17,6 +17,9 @@ namespace Gdiplus { class Font; }
 namespace WindowKit {
 
 class CShadowUI;
+class DrawnImageCache;
+struct PaintTarget;
+class PaintBuffer;
 
 struct TFontInfo {
     CDuiString sFontName;
@@ -76,6 +79,9 @@ public:
     bool PreMessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lRes);
     bool TranslateAccelerator(LPMSG pMsg);
 
+    // Marks the whole window, or a part of it (client coordinates), to be painted again. Parts
+    // add up until the next paint, which draws only them; a layered window is painted at most
+    // once a frame.
     void Invalidate();
     void Invalidate(const RECT& rc);
     // The controls must be laid out again: at once on a size change, otherwise from a posted
@@ -123,12 +129,19 @@ public:
 
     // Draws the whole window into a top-down 32-bit premultiplied-alpha buffer of width × height.
     void Render(void* bits, int width, int height);
+    // Draws only the part rc of the window into such a buffer; the rest of it is left alone.
+    void Render(void* bits, int width, int height, const RECT& rc);
+    // While the window is drawn: its buffer, which the drawing helpers write to directly.
+    const PaintTarget* GetPaintTarget() const { return m_pPaintTarget; }
+    // The window's images as drawn at their sizes.
+    DrawnImageCache& GetDrawnImages() { return *m_drawnImages; }
 
 private:
     friend class CControlUI;
-    void Paint(HDC hdc);
+    void Paint(HDC hdc, const RECT& rcPaint);
     void PaintLayered();
     void ScheduleLayeredPaint();
+    static void CALLBACK OnFrameTimer(HWND hWnd, UINT, UINT_PTR id, DWORD);
     void SetHot(CControlUI* pControl, POINT pt);
     void RunPendingTasks();
     void DropPendingTasks();
@@ -150,6 +163,12 @@ private:
     bool m_bMouseTracking = false;
     bool m_bNeedUpdate = true;
     bool m_bLayeredPaintPending = false;
+    bool m_bFrameTimer = false;      // the pending layered paint waits for the next frame
+    long long m_lastLayeredPaintUs = 0;  // when the last layered paint began, steady clock
+    RECT m_rcDirty{};                // what the next layered paint draws
+    std::unique_ptr<PaintBuffer> m_buffer;  // the window's pixels, kept between paints
+    std::unique_ptr<DrawnImageCache> m_drawnImages;
+    const PaintTarget* m_pPaintTarget = nullptr;
     bool m_bLayoutPending = false;
     mutable std::mutex m_taskLock;
     std::deque<std::function<void()>> m_tasks;
