@@ -1,0 +1,188 @@
+﻿; Example installer for the second title's client. Its window is the install-style window of
+; the uninstaller_plugin plug-in: the one-click (default) view, the custom view with the
+; install folder and the disk space, the progress view, the finish view, and the reinstall
+; view that removes an older installation first. The installer puts uninstaller.exe and its
+; "installer.ini" into the install folder, as the uninstall wizard expects to find them.
+;
+; Build it with the plug-in and the uninstaller of one architecture:
+;   makensis -DTARGET=x86-unicode -DPLUGIN_DIR=<folder of uninstaller_plugin.dll>
+;            -DUNINSTALLER_EXE=<uninstaller.exe> -DOUT_FILE=<setup.exe> installer.nsi
+; with absolute paths (TARGET amd64-unicode with the x86-64 builds of both).
+; Run it as any installer: setup.exe [/D=<install folder>]
+;
+; Everything happens inside script functions bound to the window's buttons: the window's
+; message loop (ShowPage) runs from .onInit until the process ends, so no section ever runs.
+
+Unicode true
+Target ${TARGET}
+!addplugindir /${TARGET} "${PLUGIN_DIR}"
+OutFile "${OUT_FILE}"
+
+!include LogicLib.nsh
+!include FileFunc.nsh
+
+!define GAME_NAME "雾岭行动2"
+!define GAME_FOLDER "Tolk2"
+; The client's registry key; the uninstaller reads "GUID" and "AppData" under it.
+!define REGISTER_KEY "HKEY_CURRENT_USER\Software\Tolk2"
+; What the game takes on disk once its resources have been downloaded, in MiB.
+!define REQUIRED_MB 5000
+
+Name "${GAME_NAME}"
+Caption "${GAME_NAME}安装"
+InstallDir "$PROGRAMFILES\${GAME_FOLDER}"
+RequestExecutionLevel admin
+; The plug-in's window stands in for the installer's own pages.
+SilentInstall silent
+
+Var window
+
+!macro PROGRESS value
+  uninstaller_plugin::SetSliderValue "installing_progress" ${value}
+  Call LetWindowPaint
+!macroend
+
+!macro BIND control function
+  GetFunctionAddress $0 ${function}
+  uninstaller_plugin::OnControlBindNSISScript "${control}" $0
+!macroend
+
+Function .onInit
+  uninstaller_plugin::InitDUISetup
+  Pop $window
+  ${If} $window == -1
+    MessageBox MB_OK|MB_ICONSTOP "安装程序无法创建窗口"
+    Quit
+  ${EndIf}
+
+  ; The window handles its own close, minimise, view switch, consent boxes and links; these
+  ; buttons are the script's. Both views' install buttons share one name.
+  !insertmacro BIND install_btn_default OnInstall
+  !insertmacro BIND dir_btn_custom OnBrowse
+  !insertmacro BIND run_btn OnRun
+  !insertmacro BIND uninstall_btn OnRemoveOld
+
+  ; An older installation leaves its settings in the install folder.
+  ${If} ${FileExists} "$INSTDIR\installer.ini"
+    uninstaller_plugin::SwitchToReinstall
+  ${Else}
+    uninstaller_plugin::ShowInstallPage
+  ${EndIf}
+  uninstaller_plugin::SetDirValue "$INSTDIR"
+  uninstaller_plugin::SetRequireSpaceValue ${REQUIRED_MB}
+  Call ShowFreeSpace
+
+  uninstaller_plugin::ShowPage
+  ; Reached only when the window's thread is told to quit; its buttons end the process.
+  Quit
+FunctionEnd
+
+; A bound function runs on the window's thread, and the window paints only from its message
+; queue: without this, the progress view would never be seen. It hands the window the messages
+; waiting now and, a frame later, those that follow. In the progress view no bound button is on
+; screen, so no script function can start inside another; a close ends the installer, as always.
+Function LetWindowPaint
+  Push $0
+  Push $R8
+  Push $R9
+  System::Alloc 64 ; a MSG of either architecture
+  Pop $R9
+  StrCpy $R8 0
+  ${Do}
+    System::Call "user32::PeekMessageW(p R9, p 0, i 0, i 0, i 1) i .r0"
+    ${If} $0 <> 0
+      System::Call "user32::TranslateMessage(p R9)"
+      System::Call "user32::DispatchMessageW(p R9)"
+    ${Else}
+      IntOp $R8 $R8 + 1
+      ${If} $R8 > 3
+        ${ExitDo}
+      ${EndIf}
+      Sleep 20
+    ${EndIf}
+  ${Loop}
+  System::Free $R9
+  Pop $R9
+  Pop $R8
+  Pop $0
+FunctionEnd
+
+; The free space of the drive of the folder in the custom view.
+Function ShowFreeSpace
+  uninstaller_plugin::GetDirValue
+  Pop $R0
+  ${GetRoot} "$R0" $R1
+  ${DriveSpace} "$R1\" "/D=F /S=M" $R2
+  ${If} ${Errors}
+    StrCpy $R2 0
+  ${EndIf}
+  uninstaller_plugin::SetFreeSpaceValue $R2
+FunctionEnd
+
+Function OnBrowse
+  ; The folder dialog; the game's folder name is added to the folder chosen.
+  uninstaller_plugin::SelectInstallDir "${GAME_FOLDER}"
+  Pop $0
+  ${If} $0 != ""
+    Call ShowFreeSpace
+  ${EndIf}
+FunctionEnd
+
+Function OnInstall
+  uninstaller_plugin::GetPermitValue
+  Pop $0
+  ${If} $0 != 1
+    MessageBox MB_OK|MB_ICONINFORMATION "请先阅读并同意用户协议和隐私政策"
+    Return
+  ${EndIf}
+  uninstaller_plugin::GetDirValue
+  Pop $0
+  ${If} $0 == ""
+    MessageBox MB_OK|MB_ICONINFORMATION "请选择安装路径"
+    Return
+  ${EndIf}
+  StrCpy $INSTDIR $0
+
+  uninstaller_plugin::ShowProgressPage
+  uninstaller_plugin::SetSliderRange "installing_progress" 0 100
+  !insertmacro PROGRESS 0
+  ClearErrors
+  SetOutPath "$INSTDIR"
+  File "${UNINSTALLER_EXE}"
+  !insertmacro PROGRESS 60
+  ; What the uninstall wizard and the reinstall clean-up read (ANSI text).
+  WriteINIStr "$INSTDIR\installer.ini" "Settings" "INSTDIR" "$INSTDIR"
+  WriteINIStr "$INSTDIR\installer.ini" "Settings" "REGISTER_KEY" "${REGISTER_KEY}"
+  !insertmacro PROGRESS 100
+  ${If} ${Errors}
+    MessageBox MB_OK|MB_ICONSTOP "无法写入安装目录：$INSTDIR"
+    uninstaller_plugin::ShowInstallPage
+    Return
+  ${EndIf}
+  uninstaller_plugin::ShowFinishPage
+FunctionEnd
+
+Function OnRun
+  ${If} ${FileExists} "$INSTDIR\Korvane.exe"
+    Exec '"$INSTDIR\Korvane.exe"'
+  ${EndIf}
+  ; Ends the process at once, with exit code 0.
+  uninstaller_plugin::ExitDUISetup
+FunctionEnd
+
+Function OnRemoveOld
+  ; The clean-up removes what the older installation's "installer.ini" names, on a thread of
+  ; its own, keeping the downloaded resources while "reuse_res_chk" is ticked. It reports no
+  ; end: the settings file going away is the sign. Ten seconds at most, then the install view.
+  uninstaller_plugin::TryDeleteDirs "$INSTDIR"
+  ${For} $R0 1 100
+    ${IfNot} ${FileExists} "$INSTDIR\installer.ini"
+      ${Break}
+    ${EndIf}
+    Sleep 100
+  ${Next}
+  uninstaller_plugin::ShowInstallPage
+FunctionEnd
+
+Section
+SectionEnd
