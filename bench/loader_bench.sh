@@ -8,7 +8,10 @@
 #    test host) starts hidden; the page's "loaded" message shows it, and its thread is probed with
 #    WM_NULL every 20 ms, on a quiet machine and beside a busy process. Prints the longest stall
 #    (goal < 50 ms).
-# Where this machine runs no 32-bit programs the 64-bit builds stand in for the shipped ones.
+# Wine's desktop process is kept running throughout (desktop_keeper.exe), as Windows keeps its
+# desktop: otherwise Wine starts it anew for every loader, the only one of the programs that makes
+# a window. Where this machine runs no 32-bit programs the 64-bit builds stand in for the shipped
+# ones.
 #   RUNS     runs of each for part 1 (default 20)
 #   SHOWN_S  seconds the shown window is probed (default 3)
 #   NO_BUILD=1  time the trees as they are, without building first
@@ -66,6 +69,10 @@ time_to_launcher() {
 }
 
 cd "$game"
+wine64 "$BUILD_DIR/win64/bench/desktop_keeper.exe" >/dev/null 2>&1 &
+keeper=$!
+trap 'kill "$keeper" 2>/dev/null || true; busy_stop; wine_session_stop' EXIT
+sleep 2
 time_to_launcher "$loader_run" bare_launcher.exe "${game_args[@]}" >/dev/null
 time_to_launcher "$loader_run" tolk_main.exe "${args[@]}" >/dev/null
 bare=() via=()
