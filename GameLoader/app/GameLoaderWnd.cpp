@@ -30,6 +30,16 @@ constexpr wchar_t kTipText[] = L"正在下载游戏文件，请耐心等待";
 // Step of the download tip's dots: 0, 1, 2.
 int g_tipStep = 0;
 
+// How long another program's window may take to answer before it counts as hung.
+constexpr UINT kAnswerTimeoutMs = 250;
+
+bool WindowAnswers(HWND window)
+{
+    DWORD_PTR result = 0;
+    return !IsHungAppWindow(window) &&
+           SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK, kAnswerTimeoutMs, &result) != 0;
+}
+
 }  // namespace
 
 WK_BEGIN_MESSAGE_MAP(GameLoaderWnd, WindowImplBase)
@@ -134,6 +144,11 @@ void GameLoaderWnd::LoadGame()
     LOADER_LOG(2, kFunction, L"GameLoaderWnd LoadGame start");
     if (m_params.token.empty())
         return;
+    if (m_bGameStarted) {
+        LOADER_LOG(0, kFunction, L"game already started: request ignored");
+        return;
+    }
+    m_bGameStarted = true;
     if (!PathFileExistsW(m_strGameExePath.c_str())) {
         LOADER_LOG(2, kFunction, L"PathFileExists " << m_strGameExePath << L" not exists");
         PostToGameManager(WM_GAMEMGR_START_FAILED);
@@ -158,7 +173,7 @@ void GameLoaderWnd::OnOpenGame(WPARAM requestKey)
 {
     // Only a request this window keeps counts: the message itself may come from anywhere.
     std::optional<std::string> request = m_requests.Take(requestKey);
-    if (!request)
+    if (!request || IgnoredNow(L"open_game"))
         return;
     if (!ReadOpenGameRequest(*request, m_params))
         return;
@@ -169,7 +184,8 @@ void GameLoaderWnd::OnDownloadResult(WPARAM failed)
 {
     if (failed != 0) {
         KillTimer(m_hWnd, TIMER_DOWNLOAD_TIP);
-        ShowMessageBox(m_hWnd, L"网络异常");
+        if (!IgnoredNow(L"download failure"))
+            ShowOwnBox([this] { ShowMessageBox(m_hWnd, L"网络异常"); });
         return;
     }
     CloseRunningGameOnWorker();
@@ -200,10 +216,36 @@ void GameLoaderWnd::OnProgress(WPARAM percent)
 void GameLoaderWnd::OnNetworkError()
 {
     KillTimer(m_hWnd, kPageLoadTimer);
-    if (m_bClosing)
+    if (IgnoredNow(L"network error"))
         return;
-    MessageBoxW(m_hWnd, L"网络连接异常", L"提示", MB_OK);
-    OnBtnCloseClick();
+    ShowOwnBox([this] { MessageBoxW(m_hWnd, L"网络连接异常", L"提示", MB_OK); });
+    // The box's message loop may have seen the window's end already.
+    if (IsWindow(m_hWnd))
+        OnBtnCloseClick();
+}
+
+void GameLoaderWnd::ShowOwnBox(const std::function<void()>& show)
+{
+    struct Counted {
+        int& boxes;
+        explicit Counted(int& count) : boxes(count) { ++boxes; }
+        ~Counted() { --boxes; }
+        Counted(const Counted&) = delete;
+        Counted& operator=(const Counted&) = delete;
+    } counted(m_nOwnBoxes);
+    show();
+}
+
+bool GameLoaderWnd::IgnoredNow(const wchar_t* what) const
+{
+    const wchar_t* why = m_bClosing || !IsWindow(m_hWnd) ? L"closing"
+                         : m_bGameStarted                ? L"game already started"
+                         : m_nOwnBoxes > 0               ? L"a box is open"
+                                                         : nullptr;
+    if (why == nullptr)
+        return false;
+    LOADER_LOG(0, "GameLoaderWnd::HandleCustomMessage", what << L" ignored: " << why);
+    return true;
 }
 
 void GameLoaderWnd::PostToGameManager(UINT message)
@@ -235,12 +277,21 @@ void GameLoaderWnd::TopMainWnd()
     LOADER_LOG(2, "GameLoaderWnd::TopMainWnd", L"OnShowMainWnd enter");
     if (IsIconic(m_hWnd))
         ::ShowWindow(m_hWnd, SW_RESTORE);
-    const DWORD foregroundThread = GetWindowThreadProcessId(GetForegroundWindow(), nullptr);
+    const HWND foreground = GetForegroundWindow();
+    const DWORD foregroundThread = foreground != nullptr ? GetWindowThreadProcessId(foreground, nullptr) : 0;
     const DWORD ownThread = GetCurrentThreadId();
-    AttachThreadInput(foregroundThread, ownThread, TRUE);
+    // Sharing input with a thread that does not answer would make the raise below wait for it.
+    bool attached = false;
+    if (foregroundThread != 0 && foregroundThread != ownThread) {
+        if (WindowAnswers(foreground))
+            attached = AttachThreadInput(foregroundThread, ownThread, TRUE) != FALSE;
+        else
+            LOADER_LOG(0, "GameLoaderWnd::TopMainWnd", L"foreground window not answering: raised without it");
+    }
     SetWindowPos(m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     SetWindowPos(m_hWnd, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    AttachThreadInput(foregroundThread, ownThread, FALSE);
+    if (attached)
+        AttachThreadInput(foregroundThread, ownThread, FALSE);
 }
 
 void GameLoaderWnd::ShowExitMenu()
@@ -307,8 +358,10 @@ LRESULT GameLoaderWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM, BOO
         TopMainWnd();
         break;
     case WM_LOADER_RELEASE_DONE:
-        if (wParam != 0) {
-            ShowMessageBox(m_hWnd, L"释放文件出错");
+        if (IgnoredNow(L"release done")) {
+            break;
+        } else if (wParam != 0) {
+            ShowOwnBox([this] { ShowMessageBox(m_hWnd, L"释放文件出错"); });
             CloseOwnWindow();
         } else {
             RegisterInstall();

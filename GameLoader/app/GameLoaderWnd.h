@@ -2,6 +2,7 @@
 // The loader's main window: a fixed-size skinned window whose content is the game's web page,
 // driven by the page (script bridge), the browser's events, a second loader and the user.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -71,6 +72,12 @@ private:
     void ShowExitMenu();
     void PostToGameManager(UINT message);
     void CloseOwnWindow();
+    // Shows one of the loader's own boxes; while it is up, requests that would open another box,
+    // start the game or close the window are ignored (see IgnoredNow).
+    void ShowOwnBox(const std::function<void()>& show);
+    // True, with a log line naming `what`, while the window is closing, the game has been started
+    // or a box of the loader's own is up: a request then would act on a window on its way out.
+    bool IgnoredNow(const wchar_t* what) const;
 
     std::unique_ptr<CWebBrowserEvent> m_pWebEvent;
     CIeBrowserUI* m_pIe = nullptr;
@@ -87,4 +94,7 @@ private:
     std::wstring m_strPageAddress;
     OpenGameRequests m_requests;
     bool m_bClosing = false;
+    // The game is started once per loader, whoever asks again.
+    bool m_bGameStarted = false;
+    int m_nOwnBoxes = 0;
 };

@@ -3,6 +3,7 @@
 #include "LoaderMessages.h"
 #include "Logger.h"
 #include "OpenGameRequests.h"
+#include "PageAddress.h"
 #include "PageCommand.h"
 #include "TextConvert.h"
 
@@ -21,15 +22,6 @@ UINT MessageOf(PageCommand command)
     }
     return 0;
 }
-
-// Owns a VARIANT for the length of a call.
-struct ScopedVariant {
-    ScopedVariant() { VariantInit(&value); }
-    ~ScopedVariant() { VariantClear(&value); }
-    ScopedVariant(const ScopedVariant&) = delete;
-    ScopedVariant& operator=(const ScopedVariant&) = delete;
-    VARIANT value;
-};
 
 }  // namespace
 
@@ -50,43 +42,20 @@ void CallCppFunc(HWND window, const std::wstring& text, OpenGameRequests& reques
 }
 
 CIeBrowserUI::CIeBrowserUI(HWND mainWindow, OpenGameRequests& requests)
-    : m_hMainWnd(mainWindow), m_requests(requests)
+    : m_target(std::make_shared<BridgeTarget>(BridgeTarget{mainWindow, &requests}))
 {
 }
 
-CIeBrowserUI::~CIeBrowserUI() = default;
-
-STDMETHODIMP CIeBrowserUI::GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids)
+CIeBrowserUI::~CIeBrowserUI()
 {
-    if (names && ids && count >= 1 && names[0] && wcscmp(names[0], kBridgeName) == 0) {
-        ids[0] = kBridgeDispId;
-        // The bridge takes no named arguments.
-        for (UINT i = 1; i < count; ++i)
-            ids[i] = DISPID_UNKNOWN;
-        return count == 1 ? S_OK : DISP_E_UNKNOWNNAME;
-    }
-    return WindowKit::CWebBrowserUI::GetIDsOfNames(riid, names, count, lcid, ids);
+    *m_target = BridgeTarget();
 }
 
-STDMETHODIMP CIeBrowserUI::Invoke(DISPID id, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params,
-                                  VARIANT* result, EXCEPINFO* excep, UINT* argErr)
+STDMETHODIMP CIeBrowserUI::GetExternal(IDispatch** ppDispatch)
 {
-    if (id == kBridgeDispId && params && params->cArgs == 1 && params->rgvarg) {
-        try {
-            ScopedVariant argument;
-            HRESULT hr = VariantCopyInd(&argument.value, &params->rgvarg[0]);
-            if (SUCCEEDED(hr) && argument.value.vt != VT_BSTR)
-                hr = VariantChangeType(&argument.value, &argument.value, 0, VT_BSTR);
-            if (FAILED(hr)) {
-                if (argErr)
-                    *argErr = 0;
-                return DISP_E_TYPEMISMATCH;
-            }
-            const BSTR text = argument.value.bstrVal;
-            CallCppFunc(m_hMainWnd, text ? std::wstring(text, SysStringLen(text)) : std::wstring(), m_requests);
-        } catch (const std::exception&) {
-            return E_OUTOFMEMORY;
-        }
-    }
-    return WindowKit::CWebBrowserUI::Invoke(id, riid, lcid, flags, params, result, excep, argErr);
+    if (ppDispatch == nullptr)
+        return E_POINTER;
+    m_target->browser = GetWebBrowser2();
+    *ppDispatch = CPageExternal::Create(m_target, PageBaseAddress());
+    return *ppDispatch != nullptr ? S_OK : E_OUTOFMEMORY;
 }

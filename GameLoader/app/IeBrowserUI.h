@@ -2,8 +2,10 @@
 // The loader's browser control: the toolkit's web browser extended by the page's script bridge,
 // window.external.g_callCppFunc(text).
 
+#include <memory>
 #include <string>
 
+#include "PageExternal.h"
 #include "WindowKit/WindowKit.h"
 
 class OpenGameRequests;
@@ -23,15 +25,11 @@ public:
     CIeBrowserUI(HWND mainWindow, OpenGameRequests& requests);
     ~CIeBrowserUI() override;
 
-    // "g_callCppFunc" is the one name of the bridge; every other name is unknown.
-    STDMETHOD(GetIDsOfNames)(REFIID riid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids) override;
-    // A bridge call with one argument that can be read as text is carried out; an argument that
-    // cannot is answered DISP_E_TYPEMISMATCH. Otherwise (and afterwards) the toolkit answers,
-    // which for the bridge's number is DISP_E_MEMBERNOTFOUND, as pages have always seen it.
-    STDMETHOD(Invoke)(DISPID id, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
-                      EXCEPINFO* excep, UINT* argErr) override;
+    // The page's window.external is the bridge (CPageExternal), which carries out calls of the
+    // game page's own documents only.
+    STDMETHOD(GetExternal)(IDispatch** ppDispatch) override;
 
 private:
-    HWND m_hMainWnd;
-    OpenGameRequests& m_requests;
+    // Shared with every window.external handed out; cleared when the control goes.
+    std::shared_ptr<BridgeTarget> m_target;
 };

@@ -25,6 +25,14 @@ int WINAPI wWinMain(HINSTANCE hInstance, HINSTANCE, PWSTR, int)
 
     const std::wstring displayName = DisplayName();
     const std::wstring mutexName = AnsiToWide(kInstanceMutexName);
+
+    // A game-exit notice needs no window: it is answered even while another loader runs, which
+    // would otherwise only be raised and the client never told that the game has ended.
+    std::wstring launchText;
+    const bool parsed = ParseCmdParam(launchText);
+    if (parsed && IsGameExit(launchText))
+        return 0;
+
     // The handle stays open until the process ends: the mutex's existence is the signal.
     UniqueHandle instance(CreateMutexW(nullptr, TRUE, mutexName.c_str()));
     if (GetLastError() == ERROR_ALREADY_EXISTS) {
@@ -32,6 +40,10 @@ int WINAPI wWinMain(HINSTANCE hInstance, HINSTANCE, PWSTR, int)
         const HWND running = FindWindowW(nullptr, displayName.c_str());
         if (IsWindow(running)) {
             LOADER_LOG(2, kFunction, L"FindWindow:" << displayName);
+            // The running loader may come to the front: this start is what the user just did.
+            DWORD runningProcess = 0;
+            GetWindowThreadProcessId(running, &runningProcess);
+            AllowSetForegroundWindow(runningProcess);
             PostMessageW(running, WM_LOADER_ACTIVATE, 0, 0);
         }
         return 0;
@@ -40,13 +52,10 @@ int WINAPI wWinMain(HINSTANCE hInstance, HINSTANCE, PWSTR, int)
         ReleaseMutex(instance.get());
     LOADER_LOG(2, kFunction, L"CreateMutex not ERROR_ALREADY_EXISTS:" << mutexName);
 
-    std::wstring launchText;
-    if (!ParseCmdParam(launchText)) {
+    if (!parsed) {
         LOADER_LOG(0, kFunction, L"ParseCmdParam false");
         return 0;
     }
-    if (IsGameExit(launchText))
-        return 0;
 
     ComApartment com;
     if (!com.ok()) {

@@ -11,17 +11,19 @@ namespace {
 constexpr const char* kFunction = "IsGameExit";
 constexpr int kNotJson = -1;
 
-int ReadGameExitType(const std::wstring& launchText, bool logged)
+// The type of a launch text that the reader has read (`root`, null when it refused the text).
+int ReadGameExitType(const std::wstring& launchText, const Json::Value* root, bool logged)
 {
-    int type = 0;
-    const bool parsed = ReadJsonText(WideToCodePage(CP_ACP, launchText), [&type](const Json::Value& root) {
-        const Json::Value& member = root["type"];
-        type = member.isInt() ? member.asInt() : 0;
-    });
-    if (parsed)
+    if (root != nullptr) {
+        int type = 0;
+        ReadJsonRoot(*root, [&type](const Json::Value& object) {
+            const Json::Value& member = object["type"];
+            type = member.isInt() ? member.asInt() : 0;
+        });
         return type;
+    }
     if (logged)
-        LOADER_LOG(0, kFunction, L"reader.parse:" << MaskToken(launchText) << L" false");
+        LOADER_LOG(0, kFunction, L"reader.parse:" << MaskToken(launchText, nullptr) << L" false");
     if (launchText == L"type:1" || launchText == L"{type:1}") {
         if (logged)
             LOADER_LOG(0, kFunction, L"get type:1");
@@ -30,19 +32,28 @@ int ReadGameExitType(const std::wstring& launchText, bool logged)
     return kNotJson;
 }
 
+std::optional<Json::Value> ReadLaunchText(const std::wstring& launchText)
+{
+    return ParseJsonText(WideToCodePage(CP_UTF8, launchText));
+}
+
 }  // namespace
 
 int GameExitType(const std::wstring& launchText)
 {
-    return ReadGameExitType(launchText, false);
+    const std::optional<Json::Value> root = ReadLaunchText(launchText);
+    return ReadGameExitType(launchText, root ? &*root : nullptr, false);
 }
 
 bool IsGameExit(const std::wstring& launchText, const std::wstring& settingsPath)
 {
-    LOADER_LOG(2, kFunction, L"IsGameExit:" << MaskToken(launchText));
-    if (ReadGameExitType(launchText, true) != 1)
+    // One reading serves both the type and the log's mask.
+    const std::optional<Json::Value> root = ReadLaunchText(launchText);
+    const Json::Value* parsed = root ? &*root : nullptr;
+    LOADER_LOG(2, kFunction, L"IsGameExit:" << MaskToken(launchText, parsed));
+    if (ReadGameExitType(launchText, parsed, true) != 1)
         return false;
-    LOADER_LOG(2, kFunction, L"game exit notify:" << MaskToken(launchText));
+    LOADER_LOG(2, kFunction, L"game exit notify:" << MaskToken(launchText, parsed));
     std::wstring source;
     if (ReadSetting(L"loginsource", settingsPath, source) && !source.empty()) {
         std::wstring windowId;

@@ -60,7 +60,8 @@ std::vector<RegistryTextValue> UninstallEntryValues(const std::wstring& gameDir,
         {L"DisplayIcon", LoaderPathInGameDir(gameDir, gameId)},
         {L"DisplayName", displayName},
         {L"Publisher", L""},
-        {L"UninstallString", gameDir + L"\\" + capitalised + L"Harrowset.exe"},
+        // Quoted: a folder with blanks must not leave the system guessing which part is the program.
+        {L"UninstallString", L"\"" + gameDir + L"\\" + capitalised + L"Harrowset.exe\""},
     };
 }
 

@@ -1,20 +1,33 @@
 #include "JsonText.h"
 
-bool ReadJsonText(const std::string& text, const std::function<void(const Json::Value& root)>& read)
+std::optional<Json::Value> ParseJsonText(const std::string& text)
 {
     Json::Value root;
     try {
         Json::Reader reader;
         if (!reader.parse(text, root, false))
-            return false;
+            return std::nullopt;
     } catch (const std::exception&) {
-        return false;
+        return std::nullopt;
     }
+    return root;
+}
+
+void ReadJsonRoot(const Json::Value& root, const std::function<void(const Json::Value& root)>& read)
+{
     try {
         read(root);
     } catch (const std::exception&) {
         // The root is no object: what was read before stays.
     }
+}
+
+bool ReadJsonText(const std::string& text, const std::function<void(const Json::Value& root)>& read)
+{
+    const std::optional<Json::Value> root = ParseJsonText(text);
+    if (!root)
+        return false;
+    ReadJsonRoot(*root, read);
     return true;
 }
 

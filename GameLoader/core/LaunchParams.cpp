@@ -34,22 +34,30 @@ const OptionKey kOptions[] = {
     {L"--cacheGamePath=", "cacheGamePath"},
 };
 
-// Everything after the first occurrence of the prefix, in the ANSI code page.
+// Everything after the first occurrence of the prefix. The launch text is built and read in
+// UTF-8, whose bytes of non-ASCII characters are never a quote or a backslash: built from ANSI
+// bytes, a Chinese character whose second byte is 0x5C would escape the quote after it.
 void ExtractOption(const std::wstring& argument, const OptionKey& option, Json::Value& root)
 {
     const std::wstring prefix = option.prefix;
     const size_t at = argument.find(prefix);
-    root[option.key] = WideToCodePage(CP_ACP, argument.substr(at + prefix.size()));
+    root[option.key] = WideToCodePage(CP_UTF8, argument.substr(at + prefix.size()));
 }
 
 // Compact JSON (no blanks, members in byte order of their names, a line feed at the end).
-// String bytes are written as they are, so text in the ANSI code page comes back unchanged.
 std::wstring SerialiseLaunchText(const Json::Value& root)
 {
     Json::StreamWriterBuilder builder;
     builder["indentation"] = "";
     builder["emitUTF8"] = true;
-    return AnsiToWide(Json::writeString(builder, root) + "\n");
+    return Utf8ToWide(Json::writeString(builder, root) + "\n");
+}
+
+// What the ANSI code page keeps of a value: the game has always received its options through
+// it, characters the code page lacks turned into its default character.
+std::wstring ThroughAnsiCodePage(const std::wstring& value)
+{
+    return AnsiToWide(WideToCodePage(CP_ACP, value));
 }
 
 }  // namespace
@@ -106,13 +114,19 @@ bool ParseCmdJson(const std::wstring& launchText, LaunchParams& params,
         LOADER_LOG(2, kFunction, L"m_strCmdJson is empty");
         return false;
     }
-    LOADER_LOG(2, kFunction, L"m_strCmdJson is:" << MaskToken(launchText));
+    // One reading serves both the record and the log's mask.
+    const std::optional<Json::Value> root = ParseJsonText(WideToCodePage(CP_UTF8, launchText));
+    LOADER_LOG(2, kFunction, L"m_strCmdJson is:" << MaskToken(launchText, root ? &*root : nullptr));
+    if (!root) {
+        LOADER_LOG(0, kFunction, L"reader.parse:" << MaskToken(launchText, nullptr) << L" false");
+        return false;
+    }
     // A root that is not an object stops the reading; what was read stays.
-    const bool parsed = ReadJsonText(WideToCodePage(CP_ACP, launchText), [&](const Json::Value& root) {
-        auto text = [&root](const char* key, std::wstring& member) {
-            auto value = StringMember(root, key);
+    ReadJsonRoot(*root, [&](const Json::Value& object) {
+        auto text = [&object](const char* key, std::wstring& member) {
+            auto value = StringMember(object, key);
             if (value)
-                member = AnsiToWide(*value);
+                member = ThroughAnsiCodePage(Utf8ToWide(*value));
             return value.has_value();
         };
         if (text("winid", params.winId) && !settingsPath.empty())
@@ -129,9 +143,5 @@ bool ParseCmdJson(const std::wstring& launchText, LaunchParams& params,
         text("instGamePath", params.instGamePath);
         text("cacheGamePath", params.cacheGamePath);
     });
-    if (!parsed) {
-        LOADER_LOG(0, kFunction, L"reader.parse:" << MaskToken(launchText) << L" false");
-        return false;
-    }
     return true;
 }

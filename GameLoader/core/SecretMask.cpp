@@ -227,25 +227,27 @@ bool MaskTokenMembers(Json::Value& value)
 
 }  // namespace
 
-std::wstring MaskToken(const std::wstring& text)
+std::wstring MaskToken(const std::wstring& text, const Json::Value* parsed)
 {
-    // What the JSON reader accepts is masked by the reader's own reading: whatever comments,
-    // escapes or layout hide a member from a scanner, the reader finds it. Such a text is logged
-    // in the writer's form.
-    Json::Value root;
-    bool masked = false;
-    ReadJsonText(WideToCodePage(CP_UTF8, text), [&](const Json::Value& parsed) {
-        root = parsed;
-        masked = MaskTokenMembers(root);
-    });
-    if (masked) {
-        Json::StreamWriterBuilder builder;
-        builder["indentation"] = "";
-        builder["emitUTF8"] = true;
-        builder["commentStyle"] = "None";
-        // An option inside another member's text is still masked by the scanner.
-        return ScanAndMask(Utf8ToWide(Json::writeString(builder, root)), false);
+    if (parsed != nullptr) {
+        Json::Value root = *parsed;
+        if (MaskTokenMembers(root)) {
+            // Whatever comments, escapes or layout hide a member from a scanner, the reader found
+            // it; such a text is logged in the writer's form.
+            Json::StreamWriterBuilder builder;
+            builder["indentation"] = "";
+            builder["emitUTF8"] = true;
+            builder["commentStyle"] = "None";
+            // An option inside another member's text is still masked by the scanner.
+            return ScanAndMask(Utf8ToWide(Json::writeString(builder, root)), false);
+        }
     }
     // Both readings of the rest: with comments as the reader sees them, and as plain text.
     return ScanAndMask(ScanAndMask(text, true), false);
+}
+
+std::wstring MaskToken(const std::wstring& text)
+{
+    const std::optional<Json::Value> root = ParseJsonText(WideToCodePage(CP_UTF8, text));
+    return MaskToken(text, root ? &*root : nullptr);
 }

@@ -3,6 +3,8 @@
 // reach a log line.
 #include <string>
 
+#include <json/json.h>
+
 // What a token is replaced by in log lines.
 extern const wchar_t kTokenMask[];
 
@@ -13,3 +15,8 @@ extern const wchar_t kTokenMask[];
 // writer's compact form (members in name order, comments dropped); any other text keeps its form.
 // Empty values stay empty.
 std::wstring MaskToken(const std::wstring& text);
+
+// The same for a text that the caller has already read: `parsed` is what the JSON reader made of
+// `text` (its UTF-8 form), or null when the reader refused it. The "token" members masked are the
+// ones the caller reads, never those of a second reading that could see the text otherwise.
+std::wstring MaskToken(const std::wstring& text, const Json::Value* parsed);

@@ -1,13 +1,13 @@
 #include "SettingsFile.h"
 
-#include <memory>
-
 #include <windows.h>
 #include <shlwapi.h>
 #include <tinyxml.h>
 
 #include "ShellFolders.h"
 #include "TextConvert.h"
+#include "Win32Handles.h"
+#include "XmlNesting.h"
 
 std::wstring GetSettingFilePath()
 {
@@ -19,14 +19,77 @@ std::wstring GetSettingFilePath()
 
 namespace {
 
-// Saves the document beside the file and then puts it in the file's place, so that a save cut
-// off half-way leaves the old file whole.
-bool SaveReplacing(TiXmlDocument& document, const std::wstring& path)
+// The file holds a root and a few keys. Anything far larger or deeper is damaged; and the XML
+// library, which recurses once per level, never sees a text that could exhaust the stack.
+constexpr LONGLONG kMaxSettingsBytes = 64 * 1024;
+constexpr size_t kMaxSettingsDepth = 16;
+
+enum class Loaded { Yes, Missing, Unreadable, Damaged };
+
+// Reads the file through its Unicode path, sharing it with other readers and writers. A file that
+// cannot be read now (locked by another program, no access) is Unreadable, not Damaged: it may
+// hold values that a later run needs.
+Loaded LoadSettings(const std::wstring& path, TiXmlDocument& document)
 {
+    UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file.get() == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? Loaded::Missing : Loaded::Unreadable;
+    }
+    LARGE_INTEGER size = {};
+    if (!GetFileSizeEx(file.get(), &size))
+        return Loaded::Unreadable;
+    if (size.QuadPart > kMaxSettingsBytes)
+        return Loaded::Damaged;
+    std::string bytes(static_cast<size_t>(size.QuadPart), '\0');
+    DWORD read = 0;
+    if (!bytes.empty() && (!ReadFile(file.get(), &bytes[0], static_cast<DWORD>(bytes.size()), &read, nullptr) ||
+                           read != bytes.size()))
+        return Loaded::Unreadable;
+    if (XmlNestingDepth(bytes, kMaxSettingsDepth) > kMaxSettingsDepth)
+        return Loaded::Damaged;
+    // Line ends as the library's own file reading leaves them.
+    std::string text;
+    text.reserve(bytes.size());
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\r') {
+            text += '\n';
+            if (i + 1 < bytes.size() && bytes[i + 1] == '\n')
+                ++i;
+        } else {
+            text += bytes[i];
+        }
+    }
+    document.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+    return document.Error() ? Loaded::Damaged : Loaded::Yes;
+}
+
+// Writes the document beside the file and then puts it in the file's place, so that a save cut
+// off half-way (a full disk) leaves the old file whole: every write and the flush are checked
+// before the move.
+bool SaveReplacing(const TiXmlDocument& document, const std::wstring& path)
+{
+    TiXmlPrinter printer;
+    document.Accept(&printer);
+    std::string bytes;
+    for (const char c : std::string(printer.CStr(), printer.Size())) {
+        if (c == '\n')
+            bytes += '\r';
+        bytes += c;
+    }
     const std::wstring temporary = path + L".tmp";
-    if (!document.SaveFile(WideToCodePage(CP_ACP, temporary)))
-        return false;
-    if (MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    bool written = false;
+    {
+        UniqueHandle file(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (file.get() == INVALID_HANDLE_VALUE)
+            return false;
+        DWORD done = 0;
+        written = WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr) &&
+                  done == bytes.size() && FlushFileBuffers(file.get());
+    }
+    if (written && MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return true;
     DeleteFileW(temporary.c_str());
     return false;
@@ -36,15 +99,23 @@ bool SaveReplacing(TiXmlDocument& document, const std::wstring& path)
 
 bool WriteSetting(const std::wstring& key, const std::wstring& value, const std::wstring& path)
 {
-    auto document = std::make_unique<TiXmlDocument>(WideToCodePage(CP_ACP, path));
+    TiXmlDocument document;
     TiXmlElement* root = nullptr;
-    if (PathFileExistsW(path.c_str()) && document->LoadFile())
-        root = document->FirstChildElement();
+    switch (LoadSettings(path, document)) {
+    case Loaded::Unreadable:
+        return false;
+    case Loaded::Yes:
+        root = document.FirstChildElement();
+        break;
+    case Loaded::Missing:
+    case Loaded::Damaged:
+        break;
+    }
     if (root == nullptr) {
         // Missing, or left broken by an earlier run: the values it held cannot be had any more,
         // and the file must work again for the next run.
-        document = std::make_unique<TiXmlDocument>(WideToCodePage(CP_ACP, path));
-        root = document->LinkEndChild(new TiXmlElement("settings"))->ToElement();
+        document = TiXmlDocument();
+        root = document.LinkEndChild(new TiXmlElement("settings"))->ToElement();
     }
     const std::string name = WideToCodePage(CP_UTF8, key);
     TiXmlElement* element = root->FirstChildElement(name);
@@ -53,15 +124,15 @@ bool WriteSetting(const std::wstring& key, const std::wstring& value, const std:
     else
         element = root->LinkEndChild(new TiXmlElement(name))->ToElement();
     element->LinkEndChild(new TiXmlText(WideToCodePage(CP_UTF8, value)));
-    return SaveReplacing(*document, path);
+    return SaveReplacing(document, path);
 }
 
 bool ReadSetting(const std::wstring& key, const std::wstring& path, std::wstring& out)
 {
-    auto document = std::make_unique<TiXmlDocument>(WideToCodePage(CP_ACP, path));
-    if (!document->LoadFile())
+    TiXmlDocument document;
+    if (LoadSettings(path, document) != Loaded::Yes)
         return false;
-    const TiXmlElement* root = document->FirstChildElement();
+    const TiXmlElement* root = document.FirstChildElement();
     if (root == nullptr)
         return false;
     const TiXmlElement* element = root->FirstChildElement(WideToCodePage(CP_UTF8, key));

@@ -4,6 +4,7 @@
 #include "LaunchParams.h"
 #include "LoaderConstants.h"
 #include "Logger.h"
+#include "SecretMask.h"
 #include "SettingsFile.h"
 #include "TestSupport.h"
 #include "TextConvert.h"
@@ -45,6 +46,24 @@ TEST(CodePage936, OptionValuesReachTheRecord)
         ASSERT_TRUE(ParseCmdJson(launchText, params, L"")) << launchText;
         EXPECT_EQ(params.instGamePath, c.read) << launchText;
         EXPECT_EQ(params.source, c.read) << launchText;
+    }
+}
+
+TEST(CodePage936, LaunchTextsStayJsonWhenAValueEndsInABackslashByte)
+{
+    // 運 錦 誠 淺 乗: each one's second GBK byte is 0x5C.
+    for (const std::wstring& value : {std::wstring(L"\u904b"), std::wstring(L"D:\\\u9326"), std::wstring(L"\u8aa0"),
+                                      std::wstring(L"\u6dfa"), kTrailBackslash}) {
+        std::wstring launchText;
+        ASSERT_TRUE(ParseCmdParam(L"tolk_main.exe \"--source=" + value + L"\" --token=SECRET", launchText));
+        std::wstring escaped = value;
+        ReplaceAll(escaped, L"\\", L"\\\\");
+        EXPECT_EQ(launchText, L"{\"source\":\"" + escaped + L"\",\"token\":\"SECRET\"}\n");
+        EXPECT_EQ(MaskToken(launchText), L"{\"source\":\"" + escaped + L"\",\"token\":\"******\"}");
+        LaunchParams params;
+        ASSERT_TRUE(ParseCmdJson(launchText, params, L""));
+        EXPECT_EQ(params.source, value);
+        EXPECT_EQ(params.token, L"SECRET");
     }
 }
 

@@ -113,20 +113,24 @@ protected:
 
 TEST_F(LoaderProgram, StartsHiddenAndASecondStartOnlyRaisesIt)
 {
+    DeleteFileW(GetSettingFilePath().c_str());
     HANDLE first = Start(L"--winid=" + ClientText() + L" --source=LD --token=TOKSECRET --ldext=E");
     ASSERT_NE(first, nullptr);
     HWND window = WaitForProcessWindow(GetProcessId(first), L"GameLoaderResClass", DisplayName().c_str(), 15000);
     ASSERT_NE(window, nullptr);
     Sleep(300);
     EXPECT_FALSE(IsWindowVisible(window));
+    // The window is found while it is still being made; its start-up writes the settings.
     std::wstring value;
+    for (int i = 0; i < 100 && !ReadSetting(L"loginsource", GetSettingFilePath(), value); ++i)
+        Sleep(100);
     EXPECT_TRUE(ReadSetting(L"ldwindowid", GetSettingFilePath(), value));
     EXPECT_EQ(value, ClientText());
     EXPECT_TRUE(ReadSetting(L"loginsource", GetSettingFilePath(), value));
     EXPECT_EQ(value, L"LD");
 
-    // A second start, even with a game-exit notice, only raises the first.
-    HANDLE second = Start(L"{type:1}");
+    // A second start only raises the first; its own options are lost.
+    HANDLE second = Start(L"--source=LD --token=OTHER");
     EXPECT_EQ(ExitCode(second), 0);
     // The first raises itself once its window thread gets to the message.
     std::string log = NewLog();
@@ -142,6 +146,7 @@ TEST_F(LoaderProgram, StartsHiddenAndASecondStartOnlyRaisesIt)
                                     "] : FindWindow:" + displayName, std::string("] : OnShowMainWnd enter")})
         EXPECT_NE(log.find(line), std::string::npos) << line;
     EXPECT_EQ(log.find("TOKSECRET"), std::string::npos);
+    EXPECT_EQ(log.find("OTHER"), std::string::npos);
     EXPECT_TRUE(Received().empty());
     EXPECT_TRUE(IsWindow(window));
 
@@ -165,6 +170,29 @@ TEST_F(LoaderProgram, APageThatNeverCompletesEndsInTheNetworkBoxAfterAMinute)
     EXPECT_EQ(ExitCode(loader), 0);
     EXPECT_EQ(Received(), ExpectedNotice());
     EXPECT_NE(NewLog().find("page not loaded after 60 s"), std::string::npos);
+}
+
+TEST_F(LoaderProgram, AGameExitNoticeIsAnsweredWhileALoaderRuns)
+{
+    HANDLE first = Start(L"--winid=" + ClientText() + L" --source=LD --token=T");
+    ASSERT_NE(first, nullptr);
+    HWND window = WaitForProcessWindow(GetProcessId(first), L"GameLoaderResClass", DisplayName().c_str(), 15000);
+    ASSERT_NE(window, nullptr);
+
+    // The notice needs no window: the client learns that the game has ended, and the running
+    // loader is left as it is.
+    HANDLE notice = Start(L"{type:1}");
+    EXPECT_EQ(ExitCode(notice), 0);
+    Sleep(200);
+    EXPECT_EQ(Received(), ExpectedNotice());
+    const std::string log = NewLog();
+    EXPECT_NE(log.find("] : Lumen Dock wnd get"), std::string::npos);
+    EXPECT_EQ(log.find("] : CreateMutex ERROR_ALREADY_EXISTS:"), std::string::npos);
+    EXPECT_TRUE(IsWindow(window));
+
+    PostMessageW(window, WM_LOADER_CLOSE, 0, 0);
+    EXPECT_EQ(ExitCode(first), 0);
+    EXPECT_EQ(Received(), ExpectedNotice() + ExpectedNotice());
 }
 
 TEST_F(LoaderProgram, TokenLoginStartsTheGameAtOnce)
@@ -214,4 +242,43 @@ TEST_F(LoaderProgram, TheGameExitNoticeReachesTheClientWithoutAWindow)
     Sleep(200);
     EXPECT_EQ(Received(), ExpectedNotice());
     EXPECT_NE(NewLog().find("] : Lumen Dock wnd get"), std::string::npos);
+}
+
+TEST_F(LoaderProgram, TheTokenStaysMaskedAfterValuesEndingInABackslashByte)
+{
+    // Under code page 936 the second byte of each of these characters is 0x5C, a backslash: a
+    // launch text escaped byte by byte lets it escape the closing quote of the value before the
+    // token, and the token went to the log in clear.
+    const std::wstring values[] = {
+        L"D:\\Games\\\u597d\u904b",  // 好運
+        L"\u9326",                   // 錦
+        L"C:\\\u8aa0",               // 誠
+        L"\u6dfa \u6dfa",            // 淺 淺
+    };
+    ASSERT_EQ(GetACP(), 936u);
+    AddGame();
+    const std::string secret = "S3cretT0ken";
+    const std::string maskedToken = "\"token\":\"******\"";
+    for (const std::wstring& value : values) {
+        logBefore = LoaderLog();
+        DeleteFileW((install + L"\\launched.txt").c_str());
+        HANDLE loader = Start(L"\"--instGamePath=" + value + L"\" \"--source=" + value +
+                              L"\" --tokenLogin=1 --token=" + AnsiToWide(secret));
+        EXPECT_EQ(ExitCode(loader), 0);
+        const std::string shown = WideToCodePage(CP_UTF8, value);
+        // The game receives the values as they were given.
+        EXPECT_EQ(LaunchedArguments(), (std::vector<std::wstring>{L"--source=" + value, L"--tokenLogin=1",
+                                                                  L"--token=" + AnsiToWide(secret),
+                                                                  L"--instGamePath=" + value}))
+            << shown;
+        const std::string log = NewLog();
+        EXPECT_EQ(log.find(secret), std::string::npos) << shown << "\n" << log;
+        std::wstring escaped = value;
+        ReplaceAll(escaped, L"\\", L"\\\\");
+        const std::string launchText = WideToCodePage(CP_ACP, L"{\"instGamePath\":\"" + escaped + L"\",\"source\":\"" +
+                                                                  escaped + L"\",") +
+                                       maskedToken + ",\"tokenLogin\":\"1\"}";
+        for (const std::string& line : {"] : IsGameExit:" + launchText, "] : m_strCmdJson is:" + launchText})
+            EXPECT_NE(log.find(line), std::string::npos) << shown << "\n" << line << "\n" << log;
+    }
 }

@@ -4,6 +4,11 @@
 
 #include <shlwapi.h>
 
+#include <algorithm>
+#include <set>
+#include <thread>
+
+#include "CallerDocument.h"
 #include "CustomMsgBox.h"
 #include "GameLoaderWnd.h"
 #include "IeBrowserUI.h"
@@ -12,6 +17,8 @@
 #include "LoaderMessages.h"
 #include "Logger.h"
 #include "PageAddress.h"
+#include "PageExternal.h"
+#include "PageOrigin.h"
 #include "PageScript.h"
 #include "SettingsFile.h"
 #include "TestSupport.h"
@@ -142,15 +149,22 @@ protected:
 
     CControlUI* Find(GameLoaderWnd* window, const wchar_t* name) { return window->GetPaintManager().FindControl(name); }
 
-    // Runs script text in the window's page, with window.external as the page sees it.
-    static void RunOnPage(GameLoaderWnd* window, const wchar_t* code)
+    // Runs script text in a document of the window's browser (the game page unless named), with
+    // window.external as that document's script sees it; returns the script's errors.
+    static std::vector<std::wstring> RunOnPage(GameLoaderWnd* window, const wchar_t* code,
+                                               const std::wstring& documentUrl = L"")
     {
         IDispatch* external = nullptr;
-        ASSERT_EQ(window->Browser()->GetExternal(&external), S_OK);
-        pagescript::PageWindow page(external);
+        EXPECT_EQ(window->Browser()->GetExternal(&external), S_OK);
+        if (external == nullptr)
+            return {L"no window.external"};
+        CallerDocument document(documentUrl.empty() ? window->PageAddress() : documentUrl);
+        ExternalCalledFrom called(external, &document);
+        pagescript::PageWindow page(&called);
         pagescript::ScriptSite site(&page);
         EXPECT_TRUE(pagescript::RunPageScript(&page, site, code));
         external->Release();
+        return site.errors;
     }
 
     RecorderWindow client;
@@ -391,7 +405,7 @@ TEST_F(LoaderWindow, ReleaseDoneRegistersTheGameAndStartsIt)
     PostMessageW(loader, WM_LOADER_RELEASE_DONE, 0, 0);
     EXPECT_TRUE(PumpMessages(1000));
     EXPECT_EQ(EntryValue(L"DisplayIcon"), install.folder + L"\\tolk_main.exe");
-    EXPECT_EQ(EntryValue(L"UninstallString"), install.folder + L"\\TolkHarrowset.exe");
+    EXPECT_EQ(EntryValue(L"UninstallString"), L"\"" + install.folder + L"\\TolkHarrowset.exe\"");
     for (int i = 0; i < 100 && install.Launched().empty(); ++i)
         Sleep(50);
     EXPECT_EQ(install.LaunchedArguments(), (std::vector<std::wstring>{L"--source=LD", L"--token=T",
@@ -416,6 +430,166 @@ TEST_F(LoaderWindow, TheExitMenuRunsTheCloseProcedure)
     }
     EXPECT_FALSE(IsWindow(loader));
     EXPECT_EQ(client.Of(WM_COPYDATA).size(), 1u);
+}
+
+TEST_F(LoaderWindow, ASecondNetworkErrorWhileItsBoxIsUpIsIgnored)
+{
+    ASSERT_NE(Open({L"--winid=" + client.handleText(), L"--source=LD", L"--token=T"}), nullptr);
+    std::set<HWND> boxes;
+    {
+        // Confirms every box it sees, the first one after the second error has had its chance.
+        Helper confirm([&] {
+            for (int i = 0; i < 100 && IsWindow(loader); ++i) {
+                HWND box = FindWindowW(L"#32770", L"\u63d0\u793a");
+                if (box != nullptr && IsWindowVisible(box)) {
+                    if (boxes.insert(box).second)
+                        Sleep(500);
+                    PostMessageW(box, WM_COMMAND, IDOK, 0);
+                }
+                Sleep(100);
+            }
+        });
+        PostMessageW(loader, WM_LOADER_NET_ERROR, 0, 0);
+        PostMessageW(loader, WM_LOADER_NET_ERROR, 0, 0);
+        EXPECT_TRUE(PumpMessages(5000));
+    }
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_FALSE(IsWindow(loader));
+    EXPECT_EQ(client.Of(WM_COPYDATA).size(), 1u);
+    EXPECT_TRUE(Logged(L"network error ignored: a box is open"));
+}
+
+TEST_F(LoaderWindow, AnOpenGameWhileTheFailureBoxIsUpIsIgnored)
+{
+    GameFolder game;
+    game.AddGame();
+    game.Register();
+    GameLoaderWnd* w = Open({L"--source=LD", L"--token=T"});
+    ASSERT_NE(w, nullptr);
+    bool boxSeen = false;
+    {
+        Helper pressOk([&] {
+            HWND box = nullptr;
+            if (WaitForMessageBox(loader, &box) != nullptr) {
+                boxSeen = true;
+                Sleep(500);
+                PostPressAt(box, kOkButton);
+            }
+        });
+        PostMessageW(loader, WM_LOADER_RELEASE_DONE, 5, 0);
+        // The page asks for the game right behind the failure: its message arrives inside the box.
+        RunOnPage(w, LR"(try { window.external.g_callCppFunc('{"funcation_name":"open_game"}'); } catch (e) {})");
+        EXPECT_TRUE(PumpMessages(3000));
+    }
+    EXPECT_TRUE(boxSeen);
+    EXPECT_FALSE(IsWindow(loader));
+    Sleep(500);
+    EXPECT_TRUE(game.Launched().empty());
+    EXPECT_TRUE(Logged(L"open_game ignored: a box is open"));
+}
+
+TEST_F(LoaderWindow, AClientThatAnswersTheNoticeByClosingTheLoaderEndsItOnce)
+{
+    ASSERT_NE(Open({L"--winid=" + client.handleText(), L"--source=LD", L"--token=T"}), nullptr);
+    // The window is destroyed while its close procedure still waits for the client's answer.
+    client.onReceived = [this](const RecordedMessage& message) {
+        if (message.message == WM_COPYDATA)
+            SendMessageW(loader, WM_CLOSE, 0, 0);
+    };
+    PostMessageW(loader, WM_LOADER_CLOSE, 0, 0);
+    EXPECT_TRUE(PumpMessages(1000));
+    EXPECT_FALSE(IsWindow(loader));
+    EXPECT_EQ(client.Of(WM_COPYDATA).size(), 1u);
+    client.onReceived = nullptr;
+}
+
+TEST_F(LoaderWindow, TheGameIsStartedOncePerLoader)
+{
+    const struct {
+        const char* how;
+        std::function<void(GameLoaderWnd* w, HWND loader)> ask;
+        size_t starts;
+    } cases[] = {
+        {"two calls in one script turn",
+         [](GameLoaderWnd* w, HWND) {
+             RunOnPage(w, LR"(
+                 try { window.external.g_callCppFunc('{"funcation_name":"open_game"}'); } catch (e) {}
+                 try { window.external.g_callCppFunc('{"funcation_name":"open_game","token":"AGAIN"}'); } catch (e) {}
+             )");
+         },
+         1},
+        {"a release done from outside after the page's call",
+         [](GameLoaderWnd* w, HWND loader) {
+             RunOnPage(w, LR"(try { window.external.g_callCppFunc('{"funcation_name":"open_game"}'); } catch (e) {})");
+             PostMessageW(loader, WM_LOADER_RELEASE_DONE, 0, 0);
+         },
+         1},
+        {"the page's call after the close button",
+         [](GameLoaderWnd* w, HWND loader) {
+             PostMessageW(loader, WM_LOADER_CLOSE, 0, 0);
+             RunOnPage(w, LR"(try { window.external.g_callCppFunc('{"funcation_name":"open_game"}'); } catch (e) {})");
+         },
+         0},
+    };
+    for (const auto& c : cases) {
+        GameFolder game;
+        game.AddGame();
+        game.Register();
+        GameLoaderWnd* w = Open({L"--source=LD", L"--token=T"});
+        ASSERT_NE(w, nullptr) << c.how;
+        c.ask(w, loader);
+        EXPECT_TRUE(PumpMessages(1500)) << c.how;
+        EXPECT_FALSE(IsWindow(loader)) << c.how;
+        Sleep(1000);
+        const std::wstring launched = game.Launched();
+        EXPECT_EQ(static_cast<size_t>(std::count(launched.begin(), launched.end(), L'\n')), c.starts) << c.how;
+        EXPECT_EQ(launched.find(L"AGAIN"), std::wstring::npos) << c.how;
+    }
+}
+
+TEST_F(LoaderWindow, RaisingTheWindowDoesNotWaitForAHungForegroundWindow)
+{
+    ASSERT_NE(Open({L"--source=LD", L"--token=T"}), nullptr);
+    PostMessageW(loader, WM_LOADER_PAGE_LOADED, 0, 0);
+    PumpMessages(200);
+    // Another thread's window takes the foreground and then stops answering.
+    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HWND hung = nullptr;
+    HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread foreground([&] {
+        hung = CreateWindowW(L"STATIC", L"hung", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr,
+                             nullptr, nullptr);
+        SetForegroundWindow(hung);
+        MSG msg;
+        for (int i = 0; i < 20; ++i) {
+            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageW(&msg);
+            Sleep(10);
+        }
+        SetEvent(ready);
+        WaitForSingleObject(release, INFINITE);
+        DestroyWindow(hung);
+    });
+    WaitForSingleObject(ready, 5000);
+    // A watchdog frees the hung thread should the raise wait for it, so that the test ends.
+    bool hadToRelease = false;
+    HANDLE raised = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread watchdog([&] {
+        if (WaitForSingleObject(raised, 8000) != WAIT_OBJECT_0) {
+            hadToRelease = true;
+            SetEvent(release);
+        }
+    });
+    EXPECT_EQ(GetForegroundWindow(), hung);
+    SendMessageW(loader, WM_LOADER_ACTIVATE, 0, 0);
+    SetEvent(raised);
+    watchdog.join();
+    SetEvent(release);
+    foreground.join();
+    EXPECT_FALSE(hadToRelease);
+    EXPECT_TRUE(Logged(L"foreground window not answering: raised without it"));
+    for (HANDLE h : {release, ready, raised})
+        CloseHandle(h);
 }
 
 TEST(MessageBox, ButtonsReturnTheirCodeAndCloseTheOwner)
@@ -514,26 +688,35 @@ TEST(PageBridge, AnswersOfTheScriptInterface)
     RecorderWindow window;
     OpenGameRequests requests;
     CIeBrowserUI bridge(window.handle(), requests);
+    IDispatch* external = nullptr;
+    ASSERT_EQ(bridge.GetExternal(&external), S_OK);
+    IDispatchEx* script = nullptr;
+    ASSERT_EQ(external->QueryInterface(__uuidof(IDispatchEx), reinterpret_cast<void**>(&script)), S_OK);
     DISPID ids[2] = {0, 0};
     LPOLESTR names[2] = {const_cast<LPOLESTR>(L"g_callCppFunc"), const_cast<LPOLESTR>(L"other")};
-    EXPECT_EQ(bridge.GetIDsOfNames(IID_NULL, names, 1, 0, ids), S_OK);
+    EXPECT_EQ(external->GetIDsOfNames(IID_NULL, names, 1, 0, ids), S_OK);
     EXPECT_EQ(ids[0], kBridgeDispId);
     for (LPOLESTR unknown : {names[1], const_cast<LPOLESTR>(L"G_CALLCPPFUNC"), const_cast<LPOLESTR>(L"")}) {
         ids[0] = 0;
-        EXPECT_EQ(bridge.GetIDsOfNames(IID_NULL, &unknown, 1, 0, ids), DISP_E_UNKNOWNNAME);
+        EXPECT_EQ(external->GetIDsOfNames(IID_NULL, &unknown, 1, 0, ids), DISP_E_UNKNOWNNAME);
         EXPECT_EQ(ids[0], DISPID_UNKNOWN);
     }
 
+    CallerDocument page(PageBaseAddress() + L"?fileparam=");
     VARIANT arg;
     VariantInit(&arg);
     arg.vt = VT_BSTR;
     arg.bstrVal = SysAllocString(LR"({"funcation_name":"min_wnd"})");
     DISPPARAMS one{&arg, nullptr, 1, 0};
-    EXPECT_EQ(bridge.Invoke(kBridgeDispId, IID_NULL, 0, DISPATCH_METHOD, &one, nullptr, nullptr, nullptr),
-              DISP_E_MEMBERNOTFOUND);
-    VariantClear(&arg);
+    EXPECT_EQ(script->InvokeEx(kBridgeDispId, 0, DISPATCH_METHOD, &one, nullptr, nullptr, &page), DISP_E_MEMBERNOTFOUND);
     PumpMessages(30);
     EXPECT_EQ(window.Of(WM_LOADER_MINIMIZE).size(), 1u);
+    // A foreign document is refused; so is a call without its caller, which cannot be told from one.
+    CallerDocument foreign(L"https://evil.example.com/frame.html");
+    EXPECT_EQ(script->InvokeEx(kBridgeDispId, 0, DISPATCH_METHOD, &one, nullptr, nullptr, &foreign), E_ACCESSDENIED);
+    EXPECT_EQ(external->Invoke(kBridgeDispId, IID_NULL, 0, DISPATCH_METHOD, &one, nullptr, nullptr, nullptr),
+              E_ACCESSDENIED);
+    VariantClear(&arg);
 
     // Arguments that are no text: nothing is carried out, and no other error escapes.
     VARIANT unknown;
@@ -541,15 +724,73 @@ TEST(PageBridge, AnswersOfTheScriptInterface)
     unknown.vt = VT_UNKNOWN;
     unknown.punkVal = nullptr;
     DISPPARAMS notText{&unknown, nullptr, 1, 0};
-    UINT argErr = 99;
-    EXPECT_EQ(bridge.Invoke(kBridgeDispId, IID_NULL, 0, DISPATCH_METHOD, &notText, nullptr, nullptr, &argErr),
+    EXPECT_EQ(script->InvokeEx(kBridgeDispId, 0, DISPATCH_METHOD, &notText, nullptr, nullptr, &page),
               DISP_E_TYPEMISMATCH);
-    EXPECT_EQ(argErr, 0u);
     DISPPARAMS none{nullptr, nullptr, 0, 0};
-    EXPECT_EQ(bridge.Invoke(kBridgeDispId, IID_NULL, 0, DISPATCH_METHOD, &none, nullptr, nullptr, nullptr),
+    EXPECT_EQ(script->InvokeEx(kBridgeDispId, 0, DISPATCH_METHOD, &none, nullptr, nullptr, &page),
               DISP_E_MEMBERNOTFOUND);
     PumpMessages(30);
     EXPECT_EQ(window.messages.size(), 1u);
+    script->Release();
+    external->Release();
+}
+
+TEST(PageBridge, OnlyTheGamePagesOwnDocumentsAreCarriedOut)
+{
+    OleInitialize(nullptr);
+    RecorderWindow window;
+    OpenGameRequests requests;
+    IDispatch* external = nullptr;
+    {
+        CIeBrowserUI bridge(window.handle(), requests);
+        ASSERT_EQ(bridge.GetExternal(&external), S_OK);
+        const std::wstring page = PageBaseAddress();  // https://<test host>/client/index/tolk
+        const struct {
+            std::wstring document;  // the document whose script calls; empty: none to be had
+            bool carriedOut;
+        } cases[] = {
+            {page + L"?fileparam=&token=T&source=LD", true},
+            {AddressOrigin(page) + L"/client/other", true},
+            {L"http" + page.substr(5), false},
+            {L"https://evil.example.com/frame.html", false},
+            {page.substr(0, page.find(L"/client")) + L".evil.example.com/", false},
+            {L"https://evil.example.com/?" + page, false},
+            {L"about:blank", false},
+            {L"", false},
+        };
+        for (const auto& c : cases) {
+            window.messages.clear();
+            CallerDocument document(c.document);
+            ExternalCalledFrom called(external, c.document.empty() ? nullptr : &document);
+            pagescript::PageWindow pageWindow(&called);
+            pagescript::ScriptSite site(&pageWindow);
+            EXPECT_TRUE(pagescript::RunPageScript(&pageWindow, site, LR"(
+                try { window.external.g_callCppFunc('{"funcation_name":"open_game","token":"FOREIGN"}'); } catch (e) {}
+            )"));
+            PumpMessages(30);
+            const std::string shown = WideToCodePage(CP_UTF8, c.document);
+            EXPECT_EQ(window.Of(WM_LOADER_OPEN_GAME).size(), c.carriedOut ? 1u : 0u) << shown;
+            if (!c.carriedOut) {
+                EXPECT_TRUE(Logged(L"call refused, calling document:" +
+                                   (AddressOrigin(c.document).empty() ? L"(unknown)" : AddressOrigin(c.document))))
+                    << shown;
+            }
+        }
+        EXPECT_EQ(requests.size(), 2u);
+    }
+    // Kept past the control: answered, and nothing is carried out any more.
+    CallerDocument page(PageBaseAddress());
+    ExternalCalledFrom called(external, &page);
+    pagescript::PageWindow pageWindow(&called);
+    pagescript::ScriptSite site(&pageWindow);
+    window.messages.clear();
+    EXPECT_TRUE(pagescript::RunPageScript(&pageWindow, site, LR"(
+        try { window.external.g_callCppFunc('{"funcation_name":"min_wnd"}'); } catch (e) {}
+    )"));
+    PumpMessages(30);
+    EXPECT_TRUE(window.messages.empty());
+    external->Release();
+    OleUninitialize();
 }
 
 TEST(BrowserEvents, ServerNotFoundStopsThePageFromBeingReported)

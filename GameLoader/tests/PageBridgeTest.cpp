@@ -5,7 +5,9 @@
 #include "JsonText.h"
 #include "OpenGameRequests.h"
 #include "PageCommand.h"
+#include "PageOrigin.h"
 #include "PopupAddress.h"
+#include "TextConvert.h"
 
 TEST(PageCommand, IsNamedByTheStringMemberFuncationName)
 {
@@ -90,3 +92,35 @@ TEST(JsonText, ReadsWhatParsesAndStopsAtTheLibrarysErrors)
     EXPECT_FALSE(ReadJsonText("{type:1}", read));
     EXPECT_FALSE(ReadJsonText("", read));
 }
+
+TEST(PageOrigin, OnlyHttpsDocumentsOfThePagesHostMayCall)
+{
+    const std::wstring page = L"https://games.example.com/client/index/tolk";
+    const struct {
+        const wchar_t* document;
+        const wchar_t* origin;
+        bool allowed;
+    } cases[] = {
+        {L"https://games.example.com/client/index/tolk?fileparam=&token=T", L"https://games.example.com", true},
+        {L"HTTPS://Games.Example.COM/other#x", L"https://games.example.com", true},
+        {L"https://games.example.com:443/", L"https://games.example.com", true},
+        {L"http://games.example.com/client/index/tolk", L"http://games.example.com", false},
+        {L"https://games.example.com:8443/", L"https://games.example.com:8443", false},
+        {L"https://games.example.com.evil.example/", L"https://games.example.com.evil.example", false},
+        {L"https://evil.example/?https://games.example.com/", L"https://evil.example", false},
+        {L"https://games.example.com@evil.example/", L"", false},
+        {L"https://evil.example\\@games.example.com/", L"https://evil.example", false},
+        {L"about:blank", L"", false},
+        {L"javascript:alert(1)", L"", false},
+        {L"file:///C:/page.html", L"", false},
+        {L"", L"", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(AddressOrigin(c.document), c.origin) << WideToCodePage(CP_UTF8, c.document);
+        EXPECT_EQ(IsGamePageDocument(c.document, page), c.allowed) << WideToCodePage(CP_UTF8, c.document);
+    }
+    // The page's own host may carry a port.
+    EXPECT_TRUE(IsGamePageDocument(L"https://127.0.0.1:9/client/index/tolk", L"https://127.0.0.1:9/client/index/tolk"));
+    EXPECT_FALSE(IsGamePageDocument(L"https://127.0.0.1/client/index/tolk", L"https://127.0.0.1:9/client/index/tolk"));
+}
+

@@ -2,6 +2,9 @@
 
 #include <vector>
 
+#include <windows.h>
+#include <shellapi.h>
+
 #include "GameLaunch.h"
 #include "InstallRegistration.h"
 #include "LoaderConstants.h"
@@ -67,18 +70,27 @@ protected:
 
 TEST(InstallValues, FollowTheGameFolder)
 {
-    const std::vector<RegistryTextValue> values = UninstallEntryValues(L"D:\\G\\tolk", L"tolk", L"Game");
-    const std::vector<std::pair<std::wstring, std::wstring>> expected = {
-        {L"DisplayVersion", L"3.4.5.2"},
-        {L"DisplayIcon", L"D:\\G\\tolk\\tolk_main.exe"},
-        {L"DisplayName", L"Game"},
-        {L"Publisher", L""},
-        {L"UninstallString", L"D:\\G\\tolk\\TolkHarrowset.exe"},
-    };
-    ASSERT_EQ(values.size(), expected.size());
-    for (size_t i = 0; i < values.size(); ++i) {
-        EXPECT_EQ(values[i].name, expected[i].first);
-        EXPECT_EQ(values[i].data, expected[i].second);
+    for (const std::wstring folder : {L"D:\\G\\tolk", L"C:\\Program Files (x86)\\tolk"}) {
+        const std::vector<RegistryTextValue> values = UninstallEntryValues(folder, L"tolk", L"Game");
+        const std::vector<std::pair<std::wstring, std::wstring>> expected = {
+            {L"DisplayVersion", L"3.4.5.2"},
+            {L"DisplayIcon", folder + L"\\tolk_main.exe"},
+            {L"DisplayName", L"Game"},
+            {L"Publisher", L""},
+            {L"UninstallString", L"\"" + folder + L"\\TolkHarrowset.exe\""},
+        };
+        ASSERT_EQ(values.size(), expected.size());
+        for (size_t i = 0; i < values.size(); ++i) {
+            EXPECT_EQ(values[i].name, expected[i].first);
+            EXPECT_EQ(values[i].data, expected[i].second);
+        }
+        // The system splits the command as a command line: a folder with blanks stays whole.
+        int count = 0;
+        LPWSTR* args = CommandLineToArgvW(values[4].data.c_str(), &count);
+        ASSERT_NE(args, nullptr);
+        EXPECT_EQ(count, 1);
+        EXPECT_EQ(std::wstring(args[0]), folder + L"\\TolkHarrowset.exe");
+        LocalFree(args);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "ShellFolders.h"
 #include "TestSupport.h"
 #include "TextConvert.h"
+#include "XmlNesting.h"
 
 namespace {
 
@@ -111,6 +112,115 @@ TEST_F(SettingsFile, ASaveThatFailsLeavesTheOldFileWhole)
     RemoveDirectoryW((path + L".tmp").c_str());
     EXPECT_TRUE(WriteSetting(L"ldwindowid", L"669", path));
     EXPECT_EQ(Read(L"ldwindowid"), L"669");
+}
+
+TEST_F(SettingsFile, AFileThatCannotBeReadNowIsNeitherReadNorRebuilt)
+{
+    ASSERT_TRUE(WriteSetting(L"ldwindowid", L"668", path));
+    ASSERT_TRUE(WriteSetting(L"loginsource", L"LD", path));
+    const std::string before = ReadFileBytes(path);
+    {
+        // Another program holds the file and lets nobody read it (it would let it be replaced).
+        HANDLE lock = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+        EXPECT_EQ(Read(L"ldwindowid", false), L"(untouched)");
+        EXPECT_FALSE(WriteSetting(L"ldwindowid", L"669", path));
+        CloseHandle(lock);
+    }
+    EXPECT_EQ(ReadFileBytes(path), before);
+    EXPECT_EQ(Read(L"ldwindowid"), L"668");
+    EXPECT_EQ(Read(L"loginsource"), L"LD");
+}
+
+TEST_F(SettingsFile, AFileFarTooLargeOrDeepForSettingsCountsAsDamagedAtOnce)
+{
+    std::string nested;
+    for (int i = 0; i < 700000; ++i)
+        nested += "<a>";
+    std::string deep = "<settings><ldwindowid>1</ldwindowid>";
+    for (int i = 0; i < 16; ++i)
+        deep += "<a>";
+    for (int i = 0; i < 16; ++i)
+        deep += "</a>";
+    deep += "</settings>";
+    const struct {
+        const char* what;
+        std::string content;
+    } cases[] = {
+        {"2 MB nested without end", nested},
+        {"a value of 100 KB", "<settings><ldwindowid>" + std::string(100 * 1024, '7') + "</ldwindowid></settings>"},
+        {"17 levels", deep},
+    };
+    for (const auto& c : cases) {
+        WriteFileBytes(path, c.content);
+        EXPECT_EQ(Read(L"ldwindowid", false), L"(untouched)") << c.what;
+        EXPECT_TRUE(WriteSetting(L"loginsource", L"LD", path)) << c.what;
+        EXPECT_EQ(ReadFileBytes(path), Lines({"<settings>", "    <loginsource>LD</loginsource>", "</settings>"}))
+            << c.what;
+    }
+    // Sixteen levels are still settings.
+    std::string fits = "<settings><ldwindowid>1</ldwindowid>";
+    for (int i = 0; i < 14; ++i)
+        fits += "<a>";
+    for (int i = 0; i < 14; ++i)
+        fits += "</a>";
+    WriteFileBytes(path, fits + "</settings>");
+    EXPECT_EQ(Read(L"ldwindowid"), L"1");
+}
+
+#ifdef TOLK_FULL_DISK_DIR
+TEST(SettingsFileOnAFullDisk, AFailedSaveIsReportedAndLeavesTheOldFileWhole)
+{
+    // The test's set-up step links "setting.xml.tmp" there to /dev/full: every write into it
+    // fails for want of space, the flush included.
+    const std::wstring folder = TOLK_FULL_DISK_DIR;
+    const std::wstring path = folder + L"\\setting.xml";
+    // Nothing there at all: the set-up step has not run (a link to a device is there, though
+    // Wine tells no attributes of it).
+    auto absent = [](const std::wstring& file) {
+        return GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES && GetLastError() == ERROR_FILE_NOT_FOUND;
+    };
+    if (absent(path + L".tmp"))
+        GTEST_SKIP() << "no link to /dev/full: the test's set-up step has not run";
+    DeleteFileW(path.c_str());
+    const std::string good = "<settings><ldwindowid>668</ldwindowid><loginsource>LD</loginsource></settings>";
+    WriteFileBytes(path, good);
+    EXPECT_FALSE(WriteSetting(L"ldwindowid", L"669", path));
+    EXPECT_EQ(ReadFileBytes(path), good);
+    std::wstring value;
+    EXPECT_TRUE(ReadSetting(L"ldwindowid", path, value));
+    EXPECT_EQ(value, L"668");
+}
+#endif
+
+TEST(XmlNesting, CountsStartTagsAsTheLibraryReadsThem)
+{
+    const struct {
+        const char* xml;
+        size_t depth;
+    } cases[] = {
+        {"", 0},
+        {"<a/>", 0},
+        {"<a></a>", 1},
+        {"<a><b><c/></b></a>", 2},
+        {"<a><b></b><b><c></c></b></a>", 3},
+        {"<?xml version=\"1.0\"?><!DOCTYPE a><a></a>", 1},
+        {"<a><!-- <b><c><d> --></a>", 1},
+        {"<a><![CDATA[<b><c>]]></a>", 1},
+        {"<a x=\"<b>\" y='/>'><b>", 2},
+        {"<a x = \">\"><b></b></a>", 2},
+        {"<a><b><c>", 3},
+        {"<a></a></a></a><b><c>", 2},
+        {"text only", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(XmlNestingDepth(c.xml, 100), c.depth) << c.xml;
+    // The scan stops once past the limit.
+    std::string deep;
+    for (int i = 0; i < 3000; ++i)
+        deep += "<a>";
+    EXPECT_EQ(XmlNestingDepth(deep, 10), 11u);
 }
 
 TEST_F(SettingsFile, MissingFileReadsAsNotFound)

@@ -56,6 +56,8 @@ LRESULT CALLBACK RecorderWindow::Proc(HWND window, UINT message, WPARAM wParam, 
             record.data.append(static_cast<const char*>(copy->lpData), copy->cbData);
         }
         self->messages.push_back(record);
+        if (self->onReceived)
+            self->onReceived(record);
         if (message == WM_CLOSE)
             return 0;  // recorded, not acted on
         return message == WM_COPYDATA ? TRUE : 0;

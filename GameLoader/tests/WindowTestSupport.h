@@ -25,6 +25,8 @@ public:
     HWND handle() const { return m_window; }
     std::wstring handleText() const;
     std::vector<RecordedMessage> messages;
+    // Called with each message once it is recorded, before the window answers it.
+    std::function<void(const RecordedMessage&)> onReceived;
     // The messages of one number received so far.
     std::vector<RecordedMessage> Of(UINT message) const;
 
