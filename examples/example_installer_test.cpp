@@ -186,8 +186,8 @@ TEST_F(ExampleInstaller, RemovesTheOlderInstallationKeepingItsResourcesThenInsta
                                 std::chrono::seconds(30)));
   EXPECT_EQ(ReadBytes(Installed("assetbundleres\\maps\\pack1.res")), "pack");
 
-  // The script polls for the settings file every 100 ms before it shows the install view.
-  Sleep(1500);
+  // The script shows the install view once the removal has ended.
+  Sleep(1000);
   Click(install::kConsentDefault);
   Install(install::kInstallDefault);
   EXPECT_EQ(ReadBytes(Installed("assetbundleres\\maps\\pack1.res")), "pack");

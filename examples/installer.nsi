@@ -171,16 +171,10 @@ Function OnRun
 FunctionEnd
 
 Function OnRemoveOld
-  ; The clean-up removes what the older installation's "installer.ini" names, on a thread of
-  ; its own, keeping the downloaded resources while "reuse_res_chk" is ticked. It reports no
-  ; end: the settings file going away is the sign. Ten seconds at most, then the install view.
+  ; Removes what the older installation's "installer.ini" names, keeping the downloaded
+  ; resources while "reuse_res_chk" is ticked; returns when the removal has ended (the window
+  ; keeps answering meanwhile). Then the install view, for the same folder.
   uninstaller_plugin::TryDeleteDirs "$INSTDIR"
-  ${For} $R0 1 100
-    ${IfNot} ${FileExists} "$INSTDIR\installer.ini"
-      ${Break}
-    ${EndIf}
-    Sleep 100
-  ${Next}
   uninstaller_plugin::ShowInstallPage
 FunctionEnd
 
