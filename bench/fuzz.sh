@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# Runs every fuzz program (fuzz/) for a while and prints, per reader, the inputs tried, the inputs
+# per second and the distinct failures found. A program that a failure ends (a crash, a trap, a
+# time-out) is started again after the failing input, until the reader's time is used up. Failing
+# inputs are saved under $BUILD_DIR/fuzz-failures/ (replay one: see fuzz/README.md).
+#   FUZZ_SECONDS  seconds per reader (default 600)
+#   FUZZ_JOBS     readers run at the same time (default 2)
+#   FUZZ_SEED     the generator's seed (default 1); the same seed gives the same inputs
+#   FUZZ_READERS  a regular expression that picks readers (default: all)
+#   FUZZ_ENABLE   known failures to look for again (comma list or "all"; see fuzz/README.md)
+#   FUZZ_ARCH     x64 (default) or x86 (only where this machine runs 32-bit programs)
+#   FUZZ_BUILD    0 runs the programs already built, without building first
+set -euo pipefail
+cd "$(dirname "$0")/.."
+[ "${FUZZ_BUILD:-1}" = 0 ] || ./build.sh >/dev/null
+. tools/wine-session.sh
+wine_session_begin
+
+seconds=${FUZZ_SECONDS:-600}
+jobs=${FUZZ_JOBS:-2}
+seed=${FUZZ_SEED:-1}
+pick=${FUZZ_READERS:-.}
+if [ "${FUZZ_ARCH:-x64}" = x86 ] && [ "$TOLK_I386" = 1 ]; then
+  tree=$BUILD_DIR/win32/fuzz run=wine
+else
+  [ "${FUZZ_ARCH:-x64}" = x86 ] && echo "($TOLK_I386_REASON: running the 64-bit fuzz programs)"
+  tree=$BUILD_DIR/win64/fuzz run=wine64
+fi
+out=$BUILD_DIR/fuzz-failures
+results=$BUILD_DIR/fuzz-results
+rm -rf "$results" && mkdir -p "$out" "$results"
+
+# One reader for its whole time: <reader> <program> <locale>
+run_reader() {
+  local reader=$1 program=$2 locale=$3 start=0 inputs=0 begun now left log rc
+  begun=$(date +%s)
+  : > "$results/$reader.failures"
+  while :; do
+    now=$(date +%s)
+    left=$(( seconds - (now - begun) ))
+    [ "$left" -gt 0 ] || break
+    log=$results/$reader.log
+    rc=0
+    LANG=$locale LC_ALL=$locale "$run" "$tree/$program.exe" --seed "$seed" --start "$start" \
+      --seconds "$left" --keep-going --time-limit-ms 1000 \
+      --corpus "$(wine_path "fuzz/corpus/${program#fuzz_}")" \
+      --regressions "$(wine_path "fuzz/regressions/${program#fuzz_}")" \
+      --out "$(wine_path "$out")" > "$log" 2>/dev/null || rc=$?
+    tr -d '\r' < "$log" | sed -n 's/^FAILURE reader=[^ ]* seed=[^ ]* [^ ]* kind=\([^:]*\): \([^:]*\).*/\1: \2/p' \
+      >> "$results/$reader.failures"
+    local done_line
+    done_line=$(tr -d '\r' < "$log" | grep '^DONE ' | tail -1 || true)
+    if [ -n "$done_line" ]; then
+      inputs=$(( inputs + $(printf '%s\n' "$done_line" | sed 's/.* inputs=\([0-9]*\).*/\1/') ))
+      break
+    fi
+    # Ended by a failure: go on after the input that ended it.
+    local last
+    last=$(tr -d '\r' < "$log" | grep '^FAILURE ' | tail -1 | sed -n 's/.* iteration=\([0-9]*\) .*/\1/p')
+    if [ -z "$last" ]; then
+      if tr -d '\r' < "$log" | grep -q '^FAILURE '; then last=$start; else
+        echo "$reader: the program ended with $rc and said nothing (see $log)" >&2; break
+      fi
+    fi
+    inputs=$(( inputs + last - start + 1 ))
+    start=$(( last + 1 ))
+  done
+  now=$(date +%s)
+  echo "$inputs $(( now - begun ))" > "$results/$reader.count"
+}
+
+readers=()
+for exe in "$tree"/fuzz_*.exe; do
+  program=$(basename "$exe" .exe)
+  readers+=("${program#fuzz_} $program C.UTF-8")
+  [ "$program" = fuzz_loader_command_line ] && readers+=("loader_command_line_gbk $program zh_CN.GBK")
+done
+# At most $jobs readers at once (the session's display server is a job of this shell too).
+running=()
+for entry in "${readers[@]}"; do
+  set -- $entry
+  [[ $1 =~ $pick ]] || continue
+  while :; do
+    alive=()
+    for pid in "${running[@]}"; do kill -0 "$pid" 2>/dev/null && alive+=("$pid"); done
+    running=("${alive[@]}")
+    [ "${#running[@]}" -lt "$jobs" ] && break
+    sleep 1
+  done
+  run_reader "$1" "$2" "$3" &
+  running+=($!)
+done
+for pid in "${running[@]}"; do wait "$pid" || true; done
+
+echo "seed $seed, $seconds s per reader, $jobs at a time ($(basename "$(dirname "$tree")"))"
+printf '%-28s %12s %10s %9s\n' reader inputs inputs/s failures
+for entry in "${readers[@]}"; do
+  set -- $entry
+  [ -f "$results/$1.count" ] || continue
+  read -r inputs took < "$results/$1.count"
+  distinct=$(sort -u "$results/$1.failures" | grep -c . || true)
+  awk -v r="$1" -v n="$inputs" -v t="$took" -v f="$distinct" \
+    'BEGIN { printf "%-28s %12d %10.0f %9d\n", r, n, (t > 0 ? n / t : 0), f }'
+  sort -u "$results/$1.failures" | sed 's/^/    /'
+done
+echo "failing inputs: $out"
