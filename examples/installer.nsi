@@ -166,7 +166,7 @@ Function OnRun
   ${If} ${FileExists} "$INSTDIR\Korvane.exe"
     Exec '"$INSTDIR\Korvane.exe"'
   ${EndIf}
-  ; Ends the process at once, with exit code 0.
+  ; Ends the installer with exit code 0 (after a clean-up that still runs, if any).
   uninstaller_plugin::ExitDUISetup
 FunctionEnd
 
