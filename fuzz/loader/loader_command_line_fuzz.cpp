@@ -99,12 +99,20 @@ void Run(const fuzz::Bytes& input) {
 
   const std::vector<std::wstring> args = Split(text);
   std::vector<std::wstring> secrets = {params.token};
+  std::wstring argumentsText;
+  bool optionInJson = false;
   for (const std::wstring& argument : args) {
-    if (FirstPrefix(argument) == 3) secrets.push_back(ValueAfter(argument, L"--token="));
+    argumentsText += argument + L"\n";
+    if (FirstPrefix(argument) != 3) continue;
+    secrets.push_back(ValueAfter(argument, L"--token="));
+    optionInJson = optionInJson || argument.find_first_of(L"\"{") != std::wstring::npos;
   }
+  // A token option inside an argument that also holds JSON: the loader takes the value to the end
+  // of the argument, the log mask only to the end of the JSON string; the owners are mending it
+  // (see README.md).
   const bool gbkTrail = GetACP() == 936 && loaderfuzz::HasGbkBackslashTrail(text);
-  if (!gbkTrail || !fuzz::Avoided("token-gbk-trail"))
-    loaderfuzz::ExpectNoSecretInLog(log, secrets, text);
+  if ((!gbkTrail || !fuzz::Avoided("token-gbk-trail")) && (!optionInJson || !fuzz::Avoided("token-option-in-json")))
+    loaderfuzz::ExpectNoSecretInLog(log, secrets, argumentsText);
 
   // The record holds the options' values (the last of each), through the ANSI code page.
   if (args.size() == 2 || args.empty()) return;

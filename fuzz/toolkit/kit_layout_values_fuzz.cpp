@@ -109,7 +109,12 @@ void Run(const fuzz::Bytes& input) {
     FUZZ_EXPECT(colour && *colour == (std::wcstoul(text.c_str() + 1, nullptr, 16) | 0xFF000000ul),
                 "colour: " + fuzz::Shown(text) + " is not opaque");
   }
-  if (text.find(L"file='a.png' source='1,2,3,4'") == 0) {
+  auto once = [&text](const wchar_t* key) {
+    const size_t at = text.find(key);
+    return at != std::wstring::npos && text.find(key, at + 1) == std::wstring::npos;
+  };
+  // Later keys override earlier ones: only a description that names each once is compared.
+  if (text.find(L"file='a.png' source='1,2,3,4'") == 0 && once(L"file=") && once(L"source=")) {
     FUZZ_EXPECT(image.file == L"a.png" && image.source && image.source->right == 3,
                 "image description: " + fuzz::Shown(text));
   }
