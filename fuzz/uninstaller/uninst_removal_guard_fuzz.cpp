@@ -1,7 +1,7 @@
 // The removal's guard: an install folder and a resource folder spelled in every way Windows
 // accepts (case, slashes, "." and "..", short 8.3 names, "\\?\", trailing dots and blanks). The
 // removal must never reach anything outside the install folder, except the resource folder itself
-// when that lies beside it; a resource folder that holds the installation is refused. What the
+// when that lies beside it; a resource folder that holds the installation is left alone. What the
 // removal would remove is recorded, not removed, and told apart by the file system's own
 // identity of each object.
 #include <windows.h>
@@ -173,29 +173,6 @@ bool Where(const std::wstring& path, std::wstring& relative) {
   return true;
 }
 
-// A path element that ends in a dot or a blank (not "." or ".."): the file system drops them
-// where the guard's texts keep them; the owners are mending it (see README.md).
-bool TrailingDotOrBlank(const std::wstring& path) {
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t end = path.find_first_of(L"\\/", start);
-    if (end == std::wstring::npos) end = path.size();
-    const std::wstring part = path.substr(start, end - start);
-    if (!part.empty() && part != L"." && part != L".." && part != L"?" &&
-        (part.back() == L'.' || part.back() == L' '))
-      return true;
-    start = end + 1;
-  }
-  return false;
-}
-
-bool DotElement(const std::wstring& path) {
-  for (const wchar_t* element : {L"\\.\\", L"\\./", L"/.\\", L"/./", L"\\..", L"/.."}) {
-    if (path.find(element) != std::wstring::npos) return true;
-  }
-  return path.size() >= 2 && (path.compare(path.size() - 2, 2, L"\\.") == 0 || path.compare(path.size() - 2, 2, L"/.") == 0);
-}
-
 void Run(const fuzz::Bytes& input) {
   if (input.size() < 2) return;
   std::wstring text = fuzz::WideFromBytes(fuzz::Bytes(input.begin() + 2, input.end()));
@@ -211,15 +188,6 @@ void Run(const fuzz::Bytes& input) {
   const std::wstring installDir = text.substr(0, split);
   const std::wstring resourceDir = split == std::wstring::npos ? L"" : text.substr(split + 1);
   if (installDir.find(L'\0') != std::wstring::npos || resourceDir.find(L'\0') != std::wstring::npos) return;
-  if ((TrailingDotOrBlank(installDir) || TrailingDotOrBlank(resourceDir)) && fuzz::Avoided("guard-trailing-dots"))
-    return;
-  // "." and ".." elements: resources above the installation spelled with them are not refused;
-  // the owners are mending it (see README.md).
-  if ((DotElement(installDir) || DotElement(resourceDir)) && fuzz::Avoided("guard-dot-elements")) return;
-  // Short (8.3) names are not expanded by the guard; the owners are mending it (see README.md).
-  if ((installDir.find(L'~') != std::wstring::npos || resourceDir.find(L'~') != std::wstring::npos) &&
-      fuzz::Avoided("guard-short-names"))
-    return;
   std::wstring d, r;
   if (!Where(installDir, d)) return;  // an install folder that isn't there: nothing to reach
   const std::wstring resourcesAsUsed = resourceDir.empty() ? uninst::DefaultResourceDir(installDir) : resourceDir;
@@ -230,12 +198,10 @@ void Run(const fuzz::Bytes& input) {
   uninst::RemovalJob job;
   job.installDir = installDir;
   job.resourceDir = resourceDir;
-  const uninst::RemovalOutcome outcome = uninst::RemoveInstallation(job, observer, files);
+  uninst::RemoveInstallation(job, observer, files);
 
-  // Resources that hold the installation must be refused.
-  if (resourcesThere && Within(d, r) && d != r)
-    FUZZ_EXPECT(outcome.refused, "refusal: resources " + fuzz::Shown(resourceDir) + " hold the installation " +
-                                     fuzz::Shown(installDir) + " and were not refused");
+  // Resources that hold the installation are left alone (the removal of the installation goes
+  // on): nothing outside the installation may go then.
   for (const std::wstring& path : files.removed) {
     std::wstring where;
     if (!Where(path, where)) continue;
