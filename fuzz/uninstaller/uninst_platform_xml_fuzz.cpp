@@ -64,16 +64,6 @@ fuzz::Bytes Generate(fuzz::Rng& rng) {
   return bytes;
 }
 
-int NestingDepth(const char* text) {
-  int depth = 0, deepest = 0;
-  for (const char* p = text; *p && p[1]; ++p) {
-    if (*p != '<') continue;
-    if (p[1] == '/') --depth;
-    else if (p[1] != '?' && p[1] != '!') deepest = std::max(deepest, ++depth);
-  }
-  return deepest;
-}
-
 void Run(const fuzz::Bytes& input) {
   if (input.empty()) return;
   const fuzz::Bytes plain(input.begin() + 1, input.end());
@@ -84,8 +74,6 @@ void Run(const fuzz::Bytes& input) {
   uninst::DecipherBlocks(text.data(), stored.size());
   text.back() = 0;
   const char* document = reinterpret_cast<const char*>(text.data());
-  if (NestingDepth(document) > 60 && fuzz::Avoided("deep-nesting")) return;
-
   uninstfuzz::PutFile("platform_exm.ini", nullptr);
   uninstfuzz::PutFile("platform_ex.ini", nullptr);
   uninstfuzz::PutFile("platform.xml", &stored);
@@ -95,11 +83,13 @@ void Run(const fuzz::Bytes& input) {
 
   // The same document walked by the rules: root attributes trimmed; profiles "template", the
   // platform's name and "ch_" + channel id, in document order; known keys of known sections;
-  // text first children only.
+  // text first children only. A document the reader refused (damaged, or nested too deep for the
+  // parser's stack) isn't parsed here either.
+  if (!read) return;
   TiXmlDocument parsed;
   parsed.Parse(document, nullptr, TIXML_ENCODING_UTF8);
   const TiXmlElement* root = parsed.RootElement();
-  if (!read || parsed.Error() || !root) return;
+  if (parsed.Error() || !root) return;
   auto attribute = [root](const char* name) {
     const char* value = root->Attribute(name);
     return value ? uninst::Trim(value) : std::string();

@@ -48,16 +48,11 @@ void Run(const fuzz::Bytes& input) {
   const std::wstring all = fuzz::WideFromBytes(fuzz::Bytes(input.begin() + 3, input.end()));
   static const size_t kBuffers[] = {nsis::kControlNameUnits, nsis::kTraceUnits, nsis::kTextUnits, nsis::kTextUnits};
   const size_t buffer = kBuffers[input[2] % 4];
-  // An item without a terminator inside a string size smaller than the pop's buffer is read past
-  // its end; the owners are mending it (see README.md).
-  const size_t longest = size_t(stringSize) < buffer && fuzz::Avoided("stack-item-terminator")
-                             ? size_t(stringSize) - 1
-                             : size_t(stringSize);
   // Items as the host allocates them: string size units each, zero-filled.
   std::vector<std::wstring> texts;
   for (size_t start = 0; start < all.size();) {
     const size_t end = std::min(all.find(L'\0', start), all.size());
-    texts.push_back(all.substr(start, std::min(end - start, longest)));
+    texts.push_back(all.substr(start, std::min(end - start, size_t(stringSize))));
     start = end + 1;
   }
   nsis::StackItem* top = nullptr;

@@ -9,7 +9,10 @@ std::wstring ScriptStack::PopText(size_t bufferUnits) const {
   if (!host_.stackTop || !*host_.stackTop) return std::wstring();
   StackItem* top = *host_.stackTop;
   const size_t room = bufferUnits > 0 ? bufferUnits - 1 : 0;
-  std::wstring text(top->text, wcsnlen(top->text, room));
+  // The item has room for the host's string size and no more; a host may fill it to the end
+  // without a terminator, so the read stops there too.
+  const size_t held = host_.stringSize > 0 ? static_cast<size_t>(host_.stringSize) : 1;
+  std::wstring text(top->text, wcsnlen(top->text, room < held ? room : held));
   *host_.stackTop = top->next;
   GlobalFree(top);
   return text;

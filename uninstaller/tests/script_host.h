@@ -31,6 +31,17 @@ class Host {
     item->next = top_;
     top_ = item;
   }
+  // An item filled to the host's string size with no terminator, as a host may leave one; the
+  // units past its end are not zero, as the neighbouring memory of a real host needn't be.
+  void PushUnterminated(const std::wstring& text) {
+    const size_t beyond = 64;
+    auto* item = static_cast<nsis::StackItem*>(GlobalAlloc(
+        GPTR, sizeof(nsis::StackItem) + (text.size() + beyond) * sizeof(wchar_t)));
+    wmemcpy(item->text, text.data(), text.size());
+    wmemset(item->text + text.size(), L'?', beyond - 1);
+    item->next = top_;
+    top_ = item;
+  }
   // Everything on the stack, top first, taken off.
   std::vector<std::wstring> Drain() {
     std::vector<std::wstring> texts;

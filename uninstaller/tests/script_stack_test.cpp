@@ -13,19 +13,30 @@ using script_test::Host;
 
 namespace {
 
-TEST(ScriptStack, PopsCutTextsToTheirBufferAndGiveEmptyPastTheEnd) {
+// An item holds at most the host's string size: one filled to it without a terminator ends
+// there, even when the pop's buffer is larger.
+TEST(ScriptStack, PopsCutTextsToTheirBufferAndTheItemAndGiveEmptyPastTheEnd) {
   const struct {
     size_t units;
+    int stringSize;
     size_t length;
+    bool terminated;
     size_t kept;
-  } cases[] = {{nsis::kControlNameUnits, 259, 259}, {nsis::kControlNameUnits, 400, 259},
-               {nsis::kTextUnits, 511, 511},        {nsis::kTextUnits, 2000, 511},
-               {nsis::kTraceUnits, 1500, 1023},     {nsis::kTraceUnits, 0, 0}};
+  } cases[] = {{nsis::kControlNameUnits, 1024, 259, true, 259}, {nsis::kControlNameUnits, 1024, 400, true, 259},
+               {nsis::kTextUnits, 1024, 511, true, 511},        {nsis::kTextUnits, 1024, 2000, true, 511},
+               {nsis::kTraceUnits, 1024, 1500, true, 1023},     {nsis::kTraceUnits, 1024, 0, true, 0},
+               {nsis::kTextUnits, 16, 16, false, 16},           {nsis::kTraceUnits, 5, 5, false, 5},
+               {nsis::kControlNameUnits, 1024, 1024, false, 259}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.units << " " << c.length);
-    Host host;
+    SCOPED_TRACE(testing::Message() << c.units << " " << c.stringSize << " " << c.length << " "
+                                    << c.terminated);
+    Host host(c.stringSize);
     host.Push(L"below");
-    host.Push(std::wstring(c.length, L'x'));
+    if (c.terminated) {
+      host.Push(std::wstring(c.length, L'x'));
+    } else {
+      host.PushUnterminated(std::wstring(c.length, L'x'));
+    }
     ScriptStack stack(host.args);
     EXPECT_EQ(stack.PopText(c.units), std::wstring(c.kept, L'x'));
     EXPECT_EQ(stack.PopText(c.units), L"below");
