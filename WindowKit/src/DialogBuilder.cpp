@@ -46,7 +46,7 @@ void AddFont(const TiXmlElement* e, CPaintManagerUI* pManager, int sequence) {
     TFontInfo font;
     font.sFontName = Attr(e, "name");
     std::wstring size = Attr(e, "size");
-    if (!size.empty()) font.iSize = int(std::wcstol(size.c_str(), nullptr, 10));
+    if (!size.empty()) font.iSize = int(ParseLength(size));
     font.bBold = ParseBool(Attr(e, "bold"));
     font.bUnderline = ParseBool(Attr(e, "underline"));
     font.bItalic = ParseBool(Attr(e, "italic"));

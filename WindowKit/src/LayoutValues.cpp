@@ -31,15 +31,28 @@ std::vector<long> ParseNumberList(const std::wstring& text) {
     return out;
 }
 
-RECT ParseRect(const std::wstring& text) {
+namespace {
+
+long HeldInRange(long n) { return n < -kMaxLayoutNumber ? -kMaxLayoutNumber : n > kMaxLayoutNumber ? kMaxLayoutNumber : n; }
+
+std::vector<long> ParseLengths(const std::wstring& text, size_t count) {
     auto n = ParseNumberList(text);
-    n.resize(4, 0);
+    n.resize(count, 0);
+    for (long& v : n) v = HeldInRange(v);
+    return n;
+}
+
+}  // namespace
+
+long ParseLength(const std::wstring& text) { return HeldInRange(std::wcstol(text.c_str(), nullptr, 10)); }
+
+RECT ParseRect(const std::wstring& text) {
+    auto n = ParseLengths(text, 4);
     return RECT{n[0], n[1], n[2], n[3]};
 }
 
 SIZE ParseSize(const std::wstring& text) {
-    auto n = ParseNumberList(text);
-    n.resize(2, 0);
+    auto n = ParseLengths(text, 2);
     return SIZE{n[0], n[1]};
 }
 

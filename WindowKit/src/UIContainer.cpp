@@ -7,6 +7,13 @@
 namespace WindowKit {
 namespace {
 bool Is(LPCTSTR a, const wchar_t* b) { return a && _wcsicmp(a, b) == 0; }
+
+// A line of many children sums their lengths: the sums are taken in 64 bits and the positions
+// held where a few more of the layout's numbers still fit in 32 bits.
+LONG HeldOnScreen(long long v) {
+    constexpr long long kFar = 1LL << 28;
+    return LONG(v < -kFar ? -kFar : v > kFar ? kFar : v);
+}
 }  // namespace
 
 // ---- CContainerUI
@@ -21,7 +28,7 @@ void CContainerUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
     CDuiString name = pstrName ? pstrName : L"", value = pstrValue ? pstrValue : L"";
     if (HandOverToWindowThread([this, name, value] { SetAttribute(name.c_str(), value.c_str()); })) return;
     if (Is(pstrName, L"inset")) SetInset(ParseRect(pstrValue ? pstrValue : L""));
-    else if (Is(pstrName, L"childpadding")) { m_iChildPadding = int(std::wcstol(pstrValue, nullptr, 10)); NeedUpdate(); }
+    else if (Is(pstrName, L"childpadding")) { m_iChildPadding = int(ParseLength(pstrValue)); NeedUpdate(); }
     else CControlUI::SetAttribute(pstrName, pstrValue);
 }
 
@@ -139,7 +146,7 @@ void CContainerUI::ArrangeInLine(bool vertical) {
     const LONG width = inner.right - inner.left, height = inner.bottom - inner.top;
     const LONG length = vertical ? height : width;
     // Fixed lengths first; the children without one share what is left.
-    LONG used = 0;
+    long long used = 0;
     int flexible = 0, count = 0;
     for (auto& item : m_items) {
         if (!item->IsOwnVisible() || item->IsFloat()) continue;
@@ -150,9 +157,9 @@ void CContainerUI::ArrangeInLine(bool vertical) {
         if (own <= 0) ++flexible;
         ++count;
     }
-    if (count > 1) used += m_iChildPadding * (count - 1);
-    LONG share = flexible > 0 && length > used ? (length - used) / flexible : 0;
-    LONG along = vertical ? inner.top : inner.left;
+    if (count > 1) used += (long long)m_iChildPadding * (count - 1);
+    const LONG share = flexible > 0 && length > used ? HeldOnScreen((length - used) / flexible) : 0;
+    long long along = vertical ? inner.top : inner.left;
     for (auto& item : m_items) {
         if (!item->IsOwnVisible()) continue;
         if (item->IsFloat()) {
@@ -164,13 +171,15 @@ void CContainerUI::ArrangeInLine(bool vertical) {
         if (vertical) {
             LONG h = sz.cy > 0 ? sz.cy : share;
             LONG w = sz.cx > 0 ? sz.cx : width - pad.left - pad.right;
-            item->SetPos({inner.left + pad.left, along + pad.top, inner.left + pad.left + w, along + pad.top + h}, false);
-            along += pad.top + h + pad.bottom + m_iChildPadding;
+            const LONG top = HeldOnScreen(along + pad.top);
+            item->SetPos({inner.left + pad.left, top, inner.left + pad.left + w, HeldOnScreen((long long)top + h)}, false);
+            along = HeldOnScreen(along + pad.top + h + pad.bottom + m_iChildPadding);
         } else {
             LONG w = sz.cx > 0 ? sz.cx : share;
             LONG h = sz.cy > 0 ? sz.cy : height - pad.top - pad.bottom;
-            item->SetPos({along + pad.left, inner.top + pad.top, along + pad.left + w, inner.top + pad.top + h}, false);
-            along += pad.left + w + pad.right + m_iChildPadding;
+            const LONG left = HeldOnScreen(along + pad.left);
+            item->SetPos({left, inner.top + pad.top, HeldOnScreen((long long)left + w), inner.top + pad.top + h}, false);
+            along = HeldOnScreen(along + pad.left + w + pad.right + m_iChildPadding);
         }
     }
 }

@@ -127,8 +127,8 @@ void CControlUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
     else if (is(L"text")) SetText(value.c_str());
     else if (is(L"pos")) SetFixedPos(ParseRect(value));
     else if (is(L"float")) SetFloat(ParseBool(value));
-    else if (is(L"width")) SetFixedWidth(int(std::wcstol(value.c_str(), nullptr, 10)));
-    else if (is(L"height")) SetFixedHeight(int(std::wcstol(value.c_str(), nullptr, 10)));
+    else if (is(L"width")) SetFixedWidth(int(ParseLength(value)));
+    else if (is(L"height")) SetFixedHeight(int(ParseLength(value)));
     else if (is(L"padding")) SetPadding(ParseRect(value));
     else if (is(L"bkcolor")) SetBkColor(ParseColor(value).value_or(0));
     else if (is(L"bkimage")) SetBkImage(value.c_str());

@@ -253,8 +253,10 @@ void CProgressUI::PaintStatusImage(Gdiplus::Graphics& g) {
     int value = m_nValue;
     value = value < lo ? lo : value > hi ? hi : value;
     RECT rc = m_rcItem;
-    if (m_bHorizontal) rc.right = rc.left + LONG((long long)(rc.right - rc.left) * (value - lo) / (hi - lo));
-    else rc.top = rc.bottom - LONG((long long)(rc.bottom - rc.top) * (value - lo) / (hi - lo));
+    // The range may span all of int: its width is only taken in 64 bits.
+    const long long done = (long long)value - lo, range = (long long)hi - lo;
+    if (m_bHorizontal) rc.right = rc.left + LONG((long long)(rc.right - rc.left) * done / range);
+    else rc.top = rc.bottom - LONG((long long)(rc.bottom - rc.top) * done / range);
     if (rc.right <= rc.left || rc.bottom <= rc.top) return;
     DrawImageDescription(g, m_pManager, rc, m_sForeImage);
 }

@@ -144,16 +144,16 @@ std::optional<std::vector<uint8_t>> ZipArchive::Read(const std::string& name) co
     if (!r.Has(data, e->compressedSize) || e->size > 0x7FFFFFFF) return std::nullopt;
     // The declared size is only believed as far as the compressed data can produce it: the
     // buffer is allocated before inflating, and a lie must not make it gigabytes.
+    // A stored entry holds exactly its bytes, and no other method is read at all.
+    if (e->method == 0 && e->size != e->compressedSize) return std::nullopt;
     if (e->method == 8 && e->size > e->compressedSize * kMaxDeflateRatio + kDeflateSlack) return std::nullopt;
+    if (e->method != 0 && e->method != 8) return std::nullopt;
 
     std::vector<uint8_t> out(size_t(e->size));
     const uint8_t* src = m_bytes.data() + data;
     if (e->method == 0) {
-        if (e->compressedSize != e->size) return std::nullopt;
         std::copy(src, src + e->size, out.begin());
-    } else if (e->method == 8) {
-        if (!Inflate(src, e->compressedSize, out)) return std::nullopt;
-    } else {
+    } else if (!Inflate(src, e->compressedSize, out)) {
         return std::nullopt;
     }
     uLong crc = crc32(0L, Z_NULL, 0);

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "WindowKit/LayoutValues.h"
 #include "WindowKit/WindowKit.h"
 
 using namespace WindowKit;
@@ -65,6 +66,47 @@ TEST(DialogBuilder, MalformedOrEmptyLayouts) {
     CPaintManagerUI pm;
     const char* bad[] = {"", "<Window size=\"1,1\">", "<Window size=\"1,1\"><Font name=\"x\" /></Window>", "not xml at all"};
     for (const char* xml : bad) EXPECT_EQ(CDialogBuilder::Create(std::string(xml), nullptr, &pm), nullptr) << xml;
+}
+
+TEST(DialogBuilder, NumbersAtTheEndsOfTheirRangeStillLayOut) {
+    // Each layout's first control; its fixed size, then its place once the window is 300 by 200.
+    const struct {
+        const char* xml;
+        SIZE fixed;
+        RECT placed;
+    } cases[] = {
+        {"<Window><Container><Control float=\"true\" pos=\"-2147483648,0,2147483647,0\"/></Container></Window>",
+         {2 * kMaxLayoutNumber, 0}, {-kMaxLayoutNumber, 0, kMaxLayoutNumber, 0}},
+        {"<Window><HorizontalLayout><Control width=\"2147483647\" padding=\"-2147483648,0,2147483647,0\"/>"
+         "<Control width=\"2147483647\"/></HorizontalLayout></Window>",
+         {kMaxLayoutNumber, 0}, {-kMaxLayoutNumber, 0, 0, 200}},
+        {"<Window><VerticalLayout childpadding=\"2147483647\"><Control height=\"-2147483648\"/><Control/>"
+         "</VerticalLayout></Window>",
+         {0, 0}, {0, 0, 300, 0}},
+        {"<Window><Font name=\"x\" size=\"-2147483648\" default=\"true\"/><Label text=\"a\"/></Window>",
+         {0, 0}, {0, 0, 300, 200}},
+    };
+    for (const auto& c : cases) {
+        CPaintManagerUI pm;
+        std::unique_ptr<CControlUI> root(CDialogBuilder::Create(std::string(c.xml), nullptr, &pm));
+        ASSERT_NE(root, nullptr) << c.xml;
+        CControlUI* first = root.get();
+        if (auto* container = dynamic_cast<CContainerUI*>(root.get())) first = container->GetItemAt(0);
+        ASSERT_NE(first, nullptr) << c.xml;
+        EXPECT_EQ(first->GetFixedWidth(), c.fixed.cx) << c.xml;
+        EXPECT_EQ(first->GetFixedHeight(), c.fixed.cy) << c.xml;
+        root->SetPos({0, 0, 300, 200}, false);
+        const RECT rc = first->GetPos();
+        EXPECT_TRUE(rc.left == c.placed.left && rc.top == c.placed.top && rc.right == c.placed.right &&
+                    rc.bottom == c.placed.bottom)
+            << c.xml << ": " << rc.left << "," << rc.top << "," << rc.right << "," << rc.bottom;
+        for (int id : {-1, 0}) {
+            if (const TFontInfo* font = pm.GetFontInfo(id)) {
+                EXPECT_GE(font->iSize, -kMaxLayoutNumber) << c.xml;
+                EXPECT_LE(font->iSize, kMaxLayoutNumber) << c.xml;
+            }
+        }
+    }
 }
 
 TEST(DialogBuilder, NestingIsCappedBeforeTheXmlIsRead) {

@@ -14,6 +14,23 @@ TEST(LayoutValues, RectanglesSizesAndBooleans) {
     EXPECT_EQ(partial.left, 5); EXPECT_EQ(partial.right, 0);
     SIZE s = ParseSize(L"960,620");
     EXPECT_EQ(s.cx, 960); EXPECT_EQ(s.cy, 620);
+    // Numbers out at the ends of 32 bits are held within the layout's range, so that the width
+    // of such a rectangle is a number too.
+    const struct { const wchar_t* text; RECT want; } held[] = {
+        {L"-2147483648,0,2147483647,0", {-kMaxLayoutNumber, 0, kMaxLayoutNumber, 0}},
+        {L"0,-99999999999,1000001,1000000", {0, -kMaxLayoutNumber, kMaxLayoutNumber, kMaxLayoutNumber}},
+        {L"-1000000,5,999999,-5", {-1000000, 5, 999999, -5}},
+    };
+    for (const auto& c : held) {
+        const RECT r2 = ParseRect(c.text);
+        EXPECT_TRUE(r2.left == c.want.left && r2.top == c.want.top && r2.right == c.want.right && r2.bottom == c.want.bottom)
+            << r2.left << "," << r2.top << "," << r2.right << "," << r2.bottom << " from " << testing::PrintToString(std::wstring(c.text));
+        const SIZE s2 = ParseSize(c.text);
+        EXPECT_TRUE(s2.cx == c.want.left && s2.cy == c.want.top);
+    }
+    EXPECT_EQ(ParseLength(L"2147483647"), kMaxLayoutNumber);
+    EXPECT_EQ(ParseLength(L"-2147483648"), -kMaxLayoutNumber);
+    EXPECT_EQ(ParseLength(L"42"), 42);
     EXPECT_TRUE(ParseBool(L"true"));
     EXPECT_TRUE(ParseBool(L"TRUE"));
     EXPECT_FALSE(ParseBool(L"1"));

@@ -4,6 +4,7 @@
 #include <psapi.h>
 #include <zlib.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -123,28 +124,39 @@ TEST(ZipArchive, DamagedContentIsNotHandedOut) {
 TEST(ZipArchive, ASizeBeyondWhatTheDataCanProduceIsRefusedUnallocated) {
     // Runs of one letter deflate about 1032 to 1, as far as deflate goes: such an entry is read.
     const std::string runs(2 * 1024 * 1024, 'a');
-    auto bytes = MakeZip({{"runs.txt", runs, true}, {"lie.xml", "<Window/>", true}});
-    // lie.xml's central entry declares 512 MiB for a stream of a few bytes.
-    const size_t cd = bytes[bytes.size() - 22 + 16] | (bytes[bytes.size() - 22 + 17] << 8) |
-                      (bytes[bytes.size() - 22 + 18] << 16) | (size_t(bytes[bytes.size() - 22 + 19]) << 24);
-    const size_t lie = cd + 46 + std::string("runs.txt").size();
-    ASSERT_EQ(bytes[lie + 46], 'l');
-    const uint32_t declared = 512u * 1024 * 1024;
-    for (int i = 0; i < 4; ++i) bytes[lie + 24 + i] = uint8_t(declared >> (8 * i));
+    auto bytes = MakeZip({{"runs.txt", runs, true}, {"lie.xml", "<Window/>", true}, {"stored.xml", "<Window/>", false}});
+    // Each lie's central entry declares far more than its few bytes of data can give.
+    const struct {
+        const char* name;
+        uint32_t declared;
+    } lies[] = {
+        {"lie.xml", 512u * 1024 * 1024},    // deflated
+        {"stored.xml", 0x7FFFFFF0u},        // stored: its size is its data's size
+    };
+    for (const auto& lie : lies) {
+        const std::string central = std::string("PK\x01\x02", 4);
+        size_t at = AsText(bytes).find(central);
+        while (at != std::string::npos && AsText(bytes).compare(at + 46, std::strlen(lie.name), lie.name) != 0)
+            at = AsText(bytes).find(central, at + 1);
+        ASSERT_NE(at, std::string::npos) << lie.name;
+        for (int i = 0; i < 4; ++i) bytes[at + 24 + i] = uint8_t(lie.declared >> (8 * i));
+    }
     auto zip = ZipArchive::Parse(bytes);
     ASSERT_TRUE(zip);
     auto read = zip->Read("runs.txt");
     ASSERT_TRUE(read);
     EXPECT_EQ(read->size(), runs.size());
 
-    // The lie is refused before anything is allocated for it (the peak of the process's memory
+    // A lie is refused before anything is allocated for it (the peak of the process's memory
     // stays far below what it declares).
-    PROCESS_MEMORY_COUNTERS before{};
-    before.cb = sizeof before;
-    ASSERT_TRUE(::GetProcessMemoryInfo(::GetCurrentProcess(), &before, sizeof before));
-    EXPECT_FALSE(zip->Read("lie.xml"));
-    PROCESS_MEMORY_COUNTERS after{};
-    after.cb = sizeof after;
-    ASSERT_TRUE(::GetProcessMemoryInfo(::GetCurrentProcess(), &after, sizeof after));
-    EXPECT_LT(after.PeakWorkingSetSize, before.PeakWorkingSetSize + declared / 4);
+    for (const auto& lie : lies) {
+        PROCESS_MEMORY_COUNTERS before{};
+        before.cb = sizeof before;
+        ASSERT_TRUE(::GetProcessMemoryInfo(::GetCurrentProcess(), &before, sizeof before));
+        EXPECT_FALSE(zip->Read(lie.name)) << lie.name;
+        PROCESS_MEMORY_COUNTERS after{};
+        after.cb = sizeof after;
+        ASSERT_TRUE(::GetProcessMemoryInfo(::GetCurrentProcess(), &after, sizeof after));
+        EXPECT_LT(after.PeakWorkingSetSize, before.PeakWorkingSetSize + lie.declared / 4) << lie.name;
+    }
 }

@@ -80,34 +80,12 @@ fuzz::Bytes Generate(fuzz::Rng& rng) {
   return fuzz::BytesFromText(xml);
 }
 
-// Element nesting as the document spells it (tags opened minus tags closed).
-int NestingDepth(const fuzz::Bytes& input) {
-  int depth = 0, deepest = 0;
-  for (size_t i = 0; i + 1 < input.size(); ++i) {
-    if (input[i] != '<') continue;
-    const uint8_t next = input[i + 1];
-    if (next == '/') --depth;
-    else if (next != '?' && next != '!') deepest = std::max(deepest, ++depth);
-  }
-  return deepest;
-}
-
 void Run(const fuzz::Bytes& input) {
   std::string xml = fuzz::TextFromBytes(input);
   std::string lower = xml;
   std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
   // Hosted controls start COM objects by class id: not the layout reader's business.
   if (lower.find("activex") != std::string::npos || lower.find("webbrowser") != std::string::npos) return;
-  if (NestingDepth(input) > 100 && fuzz::Avoided("deep-nesting")) return;
-  // Numbers near the ends of the 32-bit range overflow the layout's arithmetic ("pos" computes
-  // right - left); the owners are mending it (see README.md).
-  if (fuzz::Avoided("layout-number-overflow")) {
-    size_t run = 0;
-    for (char c : xml) {
-      run = (c >= '0' && c <= '9') ? run + 1 : 0;
-      if (run >= 9) return;
-    }
-  }
   WindowKit::CPaintManagerUI manager;
   WindowKit::CControlUI* root = WindowKit::CDialogBuilder::Create(xml, nullptr, &manager);
   if (!root) return;

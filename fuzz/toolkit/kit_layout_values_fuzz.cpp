@@ -2,6 +2,7 @@
 // descriptions, alignment words. Values written in the syntax must read back as written.
 #include <windows.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 
@@ -93,7 +94,9 @@ void Run(const fuzz::Bytes& input) {
   if (WellFormedList(text, want)) {
     FUZZ_EXPECT(list == want, "number list: " + fuzz::Shown(text) + " read as " +
                                   std::to_string(list.size()) + " numbers");
+    // Rectangles and sizes hold their numbers within the layout's range.
     want.resize(4, 0);
+    for (long& v : want) v = std::max(-WindowKit::kMaxLayoutNumber, std::min(v, WindowKit::kMaxLayoutNumber));
     FUZZ_EXPECT(rect.left == want[0] && rect.top == want[1] && rect.right == want[2] && rect.bottom == want[3],
                 "rectangle: " + fuzz::Shown(text));
     FUZZ_EXPECT(size.cx == want[0] && size.cy == want[1], "size: " + fuzz::Shown(text));

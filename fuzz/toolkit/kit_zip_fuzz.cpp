@@ -9,10 +9,6 @@
 
 namespace {
 
-// A declared size beyond this is refused by a sound reader before it allocates anything; the
-// reader's owners are mending it (see README.md).
-constexpr uint64_t kHugeEntry = 64u * 1024 * 1024;
-
 fuzz::Bytes Generate(fuzz::Rng& rng) {
   static const char* const kNames[] = {"GameLoader.xml", "img/btn.png", "IMG\\BTN.PNG", "/lead.xml",
                                        "dir/", "", "a", "雾岭.png"};
@@ -45,7 +41,6 @@ void Run(const fuzz::Bytes& input) {
     const WindowKit::ZipArchive::Entry* entry = zip->Find(listed.name);
     FUZZ_EXPECT(entry != nullptr, "find: a listed entry " + fuzz::Shown(listed.name) + " is not found");
     if (!entry) continue;
-    if (entry->size > kHugeEntry && fuzz::Avoided("zip-huge-entry")) continue;
     const auto content = zip->Read(listed.name);
     if (!content) continue;
     FUZZ_EXPECT(content->size() == entry->size, "read: " + std::to_string(content->size()) +

@@ -10,6 +10,10 @@
 namespace WindowKit {
 
 std::vector<long> ParseNumberList(const std::wstring& text);  // "1, 2,-3" -> {1,2,-3}
+// Positions and lengths are held within this many pixels either way: no screen comes near it, and
+// sums and differences of a layout's numbers then stay well inside 32 bits.
+constexpr long kMaxLayoutNumber = 1000000;
+long ParseLength(const std::wstring& text);                   // one number, held within the range
 RECT ParseRect(const std::wstring& text);                     // missing numbers are 0
 SIZE ParseSize(const std::wstring& text);
 bool ParseBool(const std::wstring& text);                      // "true" (any case) is true
