@@ -61,7 +61,12 @@ Loaded LoadSettings(const std::wstring& path, TiXmlDocument& document)
             text += bytes[i];
         }
     }
+    // A value comes back with the blanks it was written with. The library's switch is shared by
+    // the whole process, so it is put back as it was once the file is read.
+    const bool condensed = TiXmlBase::IsWhiteSpaceCondensed();
+    TiXmlBase::SetCondenseWhiteSpace(false);
     document.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+    TiXmlBase::SetCondenseWhiteSpace(condensed);
     return document.Error() ? Loaded::Damaged : Loaded::Yes;
 }
 

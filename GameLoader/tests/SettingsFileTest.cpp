@@ -239,6 +239,22 @@ TEST_F(SettingsFile, ValuesRoundTripWithReservedAndNonAsciiCharacters)
     EXPECT_EQ(Read(L"loginsource"), value);
 }
 
+TEST_F(SettingsFile, ValuesComeBackAsWritten)
+{
+    const struct {
+        const char* name;
+        const wchar_t* value;
+    } rows[] = {
+        {"reserved and non-ASCII", L"a<b&\"c\" '\u96fe\u5cad'"},
+        {"blanks at the ends and a run of them", L" a  b "},
+        {"tabs and line feeds", L"a\t\tb\nc"},
+    };
+    for (const auto& row : rows) {
+        ASSERT_TRUE(WriteSetting(L"loginsource", row.value, path)) << row.name;
+        EXPECT_EQ(Read(L"loginsource"), row.value) << row.name;
+    }
+}
+
 TEST(SettingsFilePath, LiesInLumenDockUnderLocalAppData)
 {
     const std::wstring dock = GetLocalAppDataDirectory() + L"\\Lumen_Dock";

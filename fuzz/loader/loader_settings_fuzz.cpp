@@ -74,41 +74,11 @@ bool PlainName(const std::wstring& key) {
   return true;
 }
 
-// What the XML reader makes of text when it condenses white space: runs become one blank, none
-// at either end.
-std::wstring Condensed(const std::wstring& text) {
-  std::wstring out;
-  bool blank = false;
-  for (wchar_t c : text) {
-    if (c == L' ' || c == L'\t' || c == L'\n' || c == L'\r') {
-      blank = !out.empty();
-      continue;
-    }
-    if (blank) out += L' ';
-    blank = false;
-    out += c;
-  }
-  return out;
-}
-
 std::wstring ThroughUtf8(const std::wstring& text) { return Utf8ToWide(WideToCodePage(CP_UTF8, text)); }
-
-// Element nesting as the file spells it (tags opened minus tags closed).
-int NestingDepth(const fuzz::Bytes& file) {
-  int depth = 0, deepest = 0;
-  for (size_t i = 0; i + 1 < file.size(); ++i) {
-    if (file[i] != '<') continue;
-    if (file[i + 1] == '/') --depth;
-    else if (file[i + 1] != '?' && file[i + 1] != '!') deepest = std::max(deepest, ++depth);
-  }
-  return deepest;
-}
 
 void Run(const fuzz::Bytes& input) {
   const auto zero = std::find(input.begin(), input.end(), 0);
   const fuzz::Bytes file(input.begin(), zero);
-  // The XML reader recurses per level; the owners are mending it (see README.md).
-  if (NestingDepth(file) > 100 && fuzz::Avoided("deep-nesting")) return;
   DeleteFileW(g_path.c_str());
   if (!file.empty()) fuzz::WriteWholeFile(g_path, file);
   size_t after = static_cast<size_t>(zero - input.begin()) + 1;
@@ -150,12 +120,6 @@ void Run(const fuzz::Bytes& input) {
     const bool found = ReadSetting(key, g_path, got);
     FUZZ_EXPECT(found, "read back: " + fuzz::Shown(key) + " is missing after it was written");
     std::wstring want = ThroughUtf8(value);
-    // Blanks at the ends of a value and runs of them come back condensed; the owners are mending
-    // it (see README.md).
-    if (fuzz::Avoided("settings-blanks")) {
-      want = Condensed(want);
-      got = Condensed(got);
-    }
     // An element without text keeps the caller's string: an empty value reads as untouched.
     FUZZ_EXPECT(got == want || (want.empty() && got == L"\u0001unread"),
                 "read back: " + fuzz::Shown(key) + " reads " + fuzz::Shown(got) + " after " +
