@@ -1,5 +1,6 @@
 #include "LaunchParams.h"
 
+#include <cwchar>
 #include <memory>
 #include <sstream>
 
@@ -60,6 +61,19 @@ std::wstring ThroughAnsiCodePage(const std::wstring& value)
     return AnsiToWide(WideToCodePage(CP_ACP, value));
 }
 
+// The argument as the log shows it. When the loader takes the token from it, everything it takes
+// (to the argument's end, whatever JSON the argument also holds) is hidden, not only what a scan
+// of the text would see as the value.
+std::wstring MaskedArgument(const std::wstring& argument, const OptionKey* taken)
+{
+    if (taken == nullptr || std::string(taken->key) != "token")
+        return MaskToken(argument);
+    const size_t valueStart = argument.find(taken->prefix) + std::wcslen(taken->prefix);
+    if (valueStart >= argument.size())
+        return MaskToken(argument);
+    return MaskToken(argument.substr(0, valueStart)) + kTokenMask;
+}
+
 }  // namespace
 
 std::wstring MakeLaunchText(const std::vector<std::wstring>& args)
@@ -75,14 +89,17 @@ std::wstring MakeLaunchText(const std::vector<std::wstring>& args)
     Json::Value root;
     for (size_t index = 0; index < args.size(); ++index) {
         const std::wstring& argument = args[index];
-        LOADER_LOG(2, "ParseCmdParam",
-                   L"CommandLineToArgvW argCount:" << index << L" szArgList:" << MaskToken(argument));
+        const OptionKey* taken = nullptr;
         for (const OptionKey& option : kOptions) {
             if (argument.find(option.prefix) != std::wstring::npos) {
-                ExtractOption(argument, option, root);
+                taken = &option;
                 break;
             }
         }
+        LOADER_LOG(2, "ParseCmdParam",
+                   L"CommandLineToArgvW argCount:" << index << L" szArgList:" << MaskedArgument(argument, taken));
+        if (taken != nullptr)
+            ExtractOption(argument, *taken, root);
     }
     return SerialiseLaunchText(root);
 }

@@ -101,3 +101,22 @@ TEST(CodePage936, SettingsKeepChineseValues)
     EXPECT_EQ(read, kChinese);
     EXPECT_NE(ReadFileBytes(path).find(WideToCodePage(CP_UTF8, kChinese)), std::string::npos);
 }
+
+// The loader takes a token option's value to the end of its argument, whatever JSON the argument
+// also holds: none of it reaches the log, in the bytes of this code page either.
+TEST(CodePage936, TokenTakenFromAJsonArgumentStaysOutOfTheLog)
+{
+    const std::wstring secret = L"S3cret" + kChinese + L"T0ken";
+    const std::wstring rows[] = {
+        L"tolk_main.exe \"{\\\"a\\\":\\\"--token=x\\\",\\\"b\\\":\\\"" + secret + L"\\\"}\" --winid=5",
+        L"tolk_main.exe \"{\\\"a\\\":\\\"" + kTrailBackslash + L"--token=" + kTrailBackslash + L"\\\"," + secret +
+            L"}\" --winid=5",
+    };
+    for (const std::wstring& commandLine : rows) {
+        std::wstring launchText;
+        ASSERT_TRUE(ParseCmdParam(commandLine, launchText));
+    }
+    const std::string log = ReadFileBytes(AnsiToWide(Logger::instance().fileName()));
+    EXPECT_EQ(log.find(WideToCodePage(CP_ACP, secret)), std::string::npos) << log;
+    EXPECT_EQ(log.find("T0ken"), std::string::npos) << log;
+}

@@ -20,6 +20,9 @@ TEST(TokenInLog, NeverAppearsInClear)
     ASSERT_TRUE(ParseCmdParam(L"tolk_main.exe --source=LD --token=" + token + L" --winid=5", launchText));
     ASSERT_TRUE(ParseCmdParam(L"tolk_main.exe \"{\\\"token\\\":\\\"" + token + L"\\\"}\" --source=LD", launchText));
     ASSERT_TRUE(ParseCmdParam(L"tolk_main.exe \"--source=LD --token=" + token + L"\" --winid=5", launchText));
+    // The option inside a JSON string: the loader takes the token to the argument's end.
+    ASSERT_TRUE(ParseCmdParam(L"tolk_main.exe \"{\\\"a\\\":\\\"--token=x\\\",\\\"b\\\":\\\"" + token +
+                                  L"\\\"}\" --winid=5", launchText));
 
     LaunchParams params;
     ParseCmdJson(L"{\"source\":\"LD\",\"token\":\"" + token + L"\"}\n", params, L"");
