@@ -144,17 +144,28 @@ ResourcePlan PlanResources(const std::wstring& d, const std::wstring& appData, f
   return plan;
 }
 
-struct Lister {
-  explicit Lister(file_util& files) : files(files) {}
-  file_util& files;
-  std::vector<TreeEntry> entries;
+// Both trees a removal takes, listed in full before anything goes, and the names its deletions
+// are checked against.
+struct ListedTrees {
+  std::vector<TreeEntry> installation;
+  std::vector<TreeEntry> outside;  // the resources outside D, when they go too
+  std::wstring dName;
+  std::wstring rName;
   bool ok = true;
   ListFailure failure;
-  bool List(const std::wstring& root) {
-    if (ok) ok = files.ListTree(root, entries, failure);
-    return ok;
-  }
 };
+
+ListedTrees ListTrees(const std::wstring& d, const ResourcePlan& resources, ResourceCase which,
+                      file_util& files) {
+  ListedTrees trees;
+  trees.ok = files.ListTree(d, trees.installation, trees.failure);
+  if (trees.ok && which == ResourceCase::OutsideDelete)
+    trees.ok = files.ListTree(resources.r, trees.outside, trees.failure);
+  if (!trees.ok) return trees;
+  trees.dName = files.ObjectName(d);
+  if (which == ResourceCase::OutsideDelete) trees.rName = files.ObjectName(resources.r);
+  return trees;
+}
 
 // A removal in progress: what it removes, how it tells, and what stayed.
 class Removal {
@@ -265,21 +276,14 @@ RemovalOutcome RemoveInstallation(const RemovalJob& job, RemovalObserver& observ
 
   // Everything is listed before anything goes: a listing that fails leaves the installation
   // whole, with its shortcuts, entry and values, rather than half removed.
-  Lister installation(files);
-  Lister outside(files);
-  installation.List(d);
-  if (which == ResourceCase::OutsideDelete) outside.List(resources.r);
-  if (!installation.ok || !outside.ok) {
-    const ListFailure& failure = installation.ok ? outside.failure : installation.failure;
-    log.Note("nothing removed: could not list " + ToUtf8(failure.dir) + " (error " +
-             std::to_string(failure.error) + ")");
-    observer.ShowErrorPage(ListingFailedMessage(failure));
+  const ListedTrees trees = ListTrees(d, resources, which, files);
+  if (!trees.ok) {
+    log.Note("nothing removed: could not list " + ToUtf8(trees.failure.dir) + " (error " +
+             std::to_string(trees.failure.error) + ")");
+    observer.ShowErrorPage(ListingFailedMessage(trees.failure));
     outcome.refused = true;
     return outcome;
   }
-  const std::wstring dName = files.ObjectName(d);
-  const std::wstring rName = which == ResourceCase::OutsideDelete ? files.ObjectName(resources.r)
-                                                                  : std::wstring();
 
   Removal removal(files, observer, log, true, d + L"\\uninstaller.exe");
   if (resources.refusal != ResourceRefusal::None) {
@@ -294,22 +298,22 @@ RemovalOutcome RemoveInstallation(const RemovalJob& job, RemovalObserver& observ
       return e.kind == EntryKind::File;
     }));
   };
-  const size_t total = countFiles(installation.entries) + countFiles(outside.entries);
+  const size_t total = countFiles(trees.installation) + countFiles(trees.outside);
   const std::wstring kept = filtered ? resources.keptAsListed : std::wstring();
 
   observer.SetProgressRange(0, 100);
   size_t done = 0;
-  removal.RemoveFiles(installation.entries, dName, kept, done, total);
-  removal.RemoveFiles(outside.entries, rName, std::wstring(), done, total);
+  removal.RemoveFiles(trees.installation, trees.dName, kept, done, total);
+  removal.RemoveFiles(trees.outside, trees.rName, std::wstring(), done, total);
   if (total > 0) {
     if (which == ResourceCase::OutsideDelete) {
       observer.ShowCurrentFile(resources.r);
-      removal.RemoveFolders(outside.entries, rName, std::wstring());
-      removal.RemoveRootFolder(resources.r, rName);
+      removal.RemoveFolders(trees.outside, trees.rName, std::wstring());
+      removal.RemoveRootFolder(resources.r, trees.rName);
     } else if (!filtered) {
       observer.ShowCurrentFile(d);
     }
-    removal.RemoveFolders(installation.entries, dName, kept);
+    removal.RemoveFolders(trees.installation, trees.dName, kept);
   }
 
   // Before the finish page: the process may end as soon as the user sees it.
@@ -355,18 +359,11 @@ CleanupResult RemoveOldInstallation(const std::wstring& directory, RemovalObserv
   const ResourceCase which = ClassifyResources(resources.exists, resources.inside, deleteResources);
   const bool filtered = which == ResourceCase::InsideKeep;
 
-  Lister installation(files);
-  Lister outside(files);
-  installation.List(d);
-  if (which == ResourceCase::OutsideDelete) outside.List(resources.r);
-  if (!installation.ok || !outside.ok) {
-    const ListFailure& failure = installation.ok ? outside.failure : installation.failure;
-    observer.ShowNotice(ListingFailedMessage(failure), kRemovalCaption);
+  const ListedTrees trees = ListTrees(d, resources, which, files);
+  if (!trees.ok) {
+    observer.ShowNotice(ListingFailedMessage(trees.failure), kRemovalCaption);
     return CleanupResult::Refused;
   }
-  const std::wstring dName = files.ObjectName(d);
-  const std::wstring rName = which == ResourceCase::OutsideDelete ? files.ObjectName(resources.r)
-                                                                  : std::wstring();
   Removal removal(files, observer, log, false, std::wstring());
   if (resources.refusal != ResourceRefusal::None) {
     removal.Keep(Leftover{resources.r, LeftReason::ResourcesRefused,
@@ -374,18 +371,18 @@ CleanupResult RemoveOldInstallation(const std::wstring& directory, RemovalObserv
   }
   const std::wstring kept = filtered ? resources.keptAsListed : std::wstring();
   size_t done = 0;
-  const size_t total = installation.entries.size() + outside.entries.size();
-  removal.RemoveFiles(installation.entries, dName, kept, done, total);
-  removal.RemoveFiles(outside.entries, rName, std::wstring(), done, total);
+  const size_t total = trees.installation.size() + trees.outside.size();
+  removal.RemoveFiles(trees.installation, trees.dName, kept, done, total);
+  removal.RemoveFiles(trees.outside, trees.rName, std::wstring(), done, total);
   // An installation without files is left as it is.
-  const bool anyFile = std::any_of(installation.entries.begin(), installation.entries.end(),
+  const bool anyFile = std::any_of(trees.installation.begin(), trees.installation.end(),
                                    [](const TreeEntry& e) { return e.kind == EntryKind::File; });
   if (anyFile) {
-    removal.RemoveFolders(installation.entries, dName, kept);
-    if (!filtered) removal.RemoveRootFolder(d, dName);
+    removal.RemoveFolders(trees.installation, trees.dName, kept);
+    if (!filtered) removal.RemoveRootFolder(d, trees.dName);
     if (which == ResourceCase::OutsideDelete) {
-      removal.RemoveFolders(outside.entries, rName, std::wstring());
-      removal.RemoveRootFolder(resources.r, rName);
+      removal.RemoveFolders(trees.outside, trees.rName, std::wstring());
+      removal.RemoveRootFolder(resources.r, trees.rName);
     }
   }
   if (resources.explicitR && deleteResources && resources.refusal == ResourceRefusal::None) {
