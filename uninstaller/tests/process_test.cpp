@@ -128,6 +128,9 @@ TEST_F(UninstallerProcess, RemovesTheInstallationWithRealClicksAndKeepsTheResour
     }
     Sleep(40);
   }
+  // A page is read off the screen; one read during the switch to the finish page can catch a
+  // picture half drawn, so a reading other than the finish page is given a moment to settle.
+  if (page != Page::Finish && wizard.WaitForPage(Page::Finish, 60000)) page = Page::Finish;
   ASSERT_EQ(page, Page::Finish);
   EXPECT_GE(values.size(), 3u) << "the bar moved through fewer steps than expected";
   EXPECT_GE(labels.size(), 3u) << "the label named fewer files than expected";
