@@ -15,7 +15,7 @@
 #include "TestSupport.h"
 #include "TextConvert.h"
 #include "WindowTestSupport.h"
-#include "window_screenshot.h"
+#include "WindowScreenshot.h"
 
 namespace {
 

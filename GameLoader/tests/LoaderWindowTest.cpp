@@ -25,7 +25,7 @@
 #include "TextConvert.h"
 #include "WebBrowserEvent.h"
 #include "WindowTestSupport.h"
-#include "window_screenshot.h"
+#include "WindowScreenshot.h"
 
 using namespace WindowKit;
 

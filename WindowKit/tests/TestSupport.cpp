@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 
-#include "window_screenshot.h"
+#include "WindowScreenshot.h"
 
 #include <chrono>
 #include <thread>

@@ -1,0 +1,145 @@
+// The skin image decoder: an image read from a skin archive and turned into a premultiplied
+// bitmap. Damaged images are refused; images that decode have the size their header gives.
+#include <windows.h>
+#include <gdiplus.h>
+#include <shlwapi.h>
+#include <zlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "WindowKit/SkinSource.h"
+#include "FuzzHarness.h"
+#include "ZipWriter.h"
+
+namespace {
+
+void Put16(fuzz::Bytes& b, uint32_t v) { b.push_back(uint8_t(v)); b.push_back(uint8_t(v >> 8)); }
+void Put32(fuzz::Bytes& b, uint32_t v) { Put16(b, v & 0xFFFF); Put16(b, v >> 16); }
+void Put32Big(fuzz::Bytes& b, uint32_t v) {
+  for (int s = 24; s >= 0; s -= 8) b.push_back(uint8_t(v >> s));
+}
+
+fuzz::Bytes Bmp(fuzz::Rng& rng, uint32_t w, uint32_t h) {
+  const uint32_t stride = (w * 3 + 3) & ~3u;
+  fuzz::Bytes b;
+  b.reserve(54 + stride * h);
+  Put16(b, 0x4D42);  // "BM"
+  Put32(b, 54 + stride * h);
+  Put32(b, 0);
+  Put32(b, 54);
+  Put32(b, 40);
+  Put32(b, w);
+  Put32(b, rng.Chance(20) ? uint32_t(-int32_t(h)) : h);
+  Put16(b, 1);
+  Put16(b, 24);
+  Put32(b, 0);
+  Put32(b, stride * h);
+  Put32(b, 2835);
+  Put32(b, 2835);
+  Put32(b, 0);
+  Put32(b, 0);
+  for (uint32_t i = 0; i < stride * h; ++i) b.push_back(uint8_t(rng.Next()));
+  return b;
+}
+
+void Chunk(fuzz::Bytes& png, const char* type, const fuzz::Bytes& data) {
+  Put32Big(png, uint32_t(data.size()));
+  fuzz::Bytes typed(type, type + 4);
+  typed.insert(typed.end(), data.begin(), data.end());
+  png.insert(png.end(), typed.begin(), typed.end());
+  Put32Big(png, uint32_t(crc32(0, typed.data(), uInt(typed.size()))));
+}
+
+fuzz::Bytes Png(fuzz::Rng& rng, uint32_t w, uint32_t h) {
+  fuzz::Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  fuzz::Bytes header;
+  Put32Big(header, w);
+  Put32Big(header, h);
+  header.push_back(8);
+  header.push_back(6);  // RGBA
+  header.push_back(0);
+  header.push_back(0);
+  header.push_back(0);
+  Chunk(png, "IHDR", header);
+  fuzz::Bytes raw;
+  for (uint32_t y = 0; y < h; ++y) {
+    raw.push_back(uint8_t(rng.Below(5)));
+    for (uint32_t x = 0; x < w * 4; ++x) raw.push_back(uint8_t(rng.Next()));
+  }
+  uLongf size = compressBound(uLong(raw.size()));
+  fuzz::Bytes packed(size);
+  compress(packed.data(), &size, raw.data(), uLong(raw.size()));
+  packed.resize(size);
+  Chunk(png, "IDAT", packed);
+  Chunk(png, "IEND", {});
+  return png;
+}
+
+// The input is the image file itself.
+fuzz::Bytes Generate(fuzz::Rng& rng) {
+  const uint32_t w = 1 + uint32_t(rng.Below(48)), h = 1 + uint32_t(rng.Below(48));
+  return rng.Chance(50) ? Png(rng, w, h) : Bmp(rng, w, h);
+}
+
+// The size an image's header claims (PNG and BMP), or 0.
+uint64_t ClaimedPixels(const fuzz::Bytes& b, uint32_t& w, uint32_t& h) {
+  auto big = [&b](size_t at) { return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3]; };
+  auto little = [&b](size_t at) { return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24; };
+  if (b.size() >= 24 && b[0] == 0x89 && b[1] == 'P') {
+    w = big(16);
+    h = big(20);
+  } else if (b.size() >= 26 && b[0] == 'B' && b[1] == 'M') {
+    w = little(18);
+    h = little(22);
+    h = uint32_t(std::abs(int64_t(int32_t(h))));
+  } else {
+    w = h = 0;
+  }
+  return uint64_t(w) * h;
+}
+
+void Run(const fuzz::Bytes& input) {
+  uint32_t w = 0, h = 0;
+  // Images beyond 16 megapixels would only measure the machine's memory, not the decoder.
+  if (ClaimedPixels(input, w, h) > 16u * 1024 * 1024) return;
+  // GDI+ reads the size from the image itself; one that it decodes larger is skipped alike.
+  {
+    IStream* stream = SHCreateMemStream(input.data(), UINT(input.size()));
+    if (!stream) return;
+    WindowKit::EnsureGdiplus();
+    Gdiplus::Bitmap probe(stream);
+    const bool tooLarge = probe.GetLastStatus() == Gdiplus::Ok &&
+                          uint64_t(probe.GetWidth()) * probe.GetHeight() > 16u * 1024 * 1024;
+    stream->Release();
+    if (tooLarge) return;
+  }
+  kitfuzz::ZipEntry entry;
+  entry.name = "image.png";
+  entry.content = input;
+  auto skin = WindowKit::SkinSource::FromZipBytes(kitfuzz::WriteZip({entry}));
+  FUZZ_EXPECT(skin != nullptr, "archive: a written archive does not open");
+  if (!skin) return;
+  Gdiplus::Bitmap* image = skin->GetImage(L"image.png");
+  if (image && w > 0 && h > 0 && w < 65536 && h < 65536) {
+    FUZZ_EXPECT(image->GetWidth() == w && image->GetHeight() == h,
+                "size: decoded " + std::to_string(image->GetWidth()) + "x" + std::to_string(image->GetHeight()) +
+                    ", the header says " + std::to_string(w) + "x" + std::to_string(h));
+  }
+  FUZZ_EXPECT(skin->GetImage(L"image.png") == image, "cache: the image is decoded anew");
+  FUZZ_EXPECT(skin->GetImage(L"missing.png") == nullptr, "missing: an image that is not there decodes");
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  fuzz::Target target;
+  target.name = "kit_image";
+  target.generate = Generate;
+  target.run = Run;
+  target.maxSize = 64 * 1024;
+  target.dictionary = {"IHDR", "IDAT", "IEND", "PLTE", "tRNS", std::string("\x89PNG\r\n\x1a\n", 8), "BM",
+                       "GIF89a", std::string("\xff\xd8\xff\xe0", 4)};
+  return fuzz::Main(argc, argv, target);
+}

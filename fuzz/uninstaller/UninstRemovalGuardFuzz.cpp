@@ -1,0 +1,237 @@
+// The removal's guard: an install folder and a resource folder spelled in every way Windows
+// accepts (case, slashes, "." and "..", short 8.3 names, "\\?\", trailing dots and blanks). The
+// removal must never reach anything outside the install folder, except the resource folder itself
+// when that lies beside it; a resource folder that holds the installation is left alone. What the
+// removal would remove is recorded, not removed, and told apart by the file system's own
+// identity of each object.
+#include <windows.h>
+
+#include <map>
+
+#include "FileUtil.h"
+#include "RemovalEngine.h"
+#include "TextUtil.h"
+#include "UninstallerFuzzSupport.h"
+
+namespace {
+
+// The tree, relative to its root T. Index 0 is T itself; the last two do not exist.
+const wchar_t* const kNodes[] = {L"",
+                                 L"\\Game Folder",
+                                 L"\\Game Folder\\sub",
+                                 L"\\Game Folder\\sub\\deep",
+                                 L"\\Game Folder\\assetbundleres",
+                                 L"\\Game Folder\\res dir",
+                                 L"\\Game Folder2",
+                                 L"\\other",
+                                 L"\\..",
+                                 L"\\Game Folder\\missing",
+                                 L"\\missing"};
+constexpr size_t kNodeCount = sizeof kNodes / sizeof *kNodes;
+
+std::wstring g_root;
+std::wstring g_short[kNodeCount];
+// Identity (volume and file index) of every object under T, and of T's parents, to its path
+// relative to T ("\.." for the parents).
+std::map<std::pair<DWORD, uint64_t>, std::wstring> g_objects;
+
+bool Identity(const std::wstring& path, std::pair<DWORD, uint64_t>& id) {
+  HANDLE h = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool ok = GetFileInformationByHandle(h, &info) != FALSE;
+  CloseHandle(h);
+  id = {info.dwVolumeSerialNumber, uint64_t(info.nFileIndexHigh) << 32 | info.nFileIndexLow};
+  return ok;
+}
+
+void Record(const std::wstring& path, const std::wstring& relative) {
+  std::pair<DWORD, uint64_t> id;
+  if (Identity(path, id)) g_objects.emplace(id, relative);
+}
+
+void Walk(const std::wstring& dir, const std::wstring& relative) {
+  Record(dir, relative);
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW((dir + L"\\*").c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return;
+  do {
+    const std::wstring name = data.cFileName;
+    if (name == L"." || name == L"..") continue;
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) Walk(dir + L"\\" + name, relative + L"\\" + name);
+    else Record(dir + L"\\" + name, relative + L"\\" + name);
+  } while (FindNextFileW(find, &data));
+  FindClose(find);
+}
+
+void MakeTree() {
+  g_root = uninstfuzz::InstallFolderWide() + L"\\guard";
+  CreateDirectoryW(g_root.c_str(), nullptr);
+  for (size_t i = 1; i < 8; ++i) {
+    const std::wstring dir = g_root + kNodes[i];
+    CreateDirectoryW(dir.c_str(), nullptr);
+    fuzz::WriteWholeFile(dir + L"\\file.txt", std::string("x"));
+  }
+  Walk(g_root, L"");
+  // T's parents up to the drive: outside everything.
+  std::wstring parent = g_root;
+  for (std::wstring up = L"\\.."; parent.rfind(L'\\') != std::wstring::npos && parent.rfind(L'\\') > 2; up += L"\\..") {
+    parent.erase(parent.rfind(L'\\'));
+    Record(parent, up);
+  }
+  for (size_t i = 0; i < kNodeCount; ++i) {
+    wchar_t shortPath[MAX_PATH * 2] = {};
+    const std::wstring path = g_root + kNodes[i];
+    g_short[i] = GetShortPathNameW(path.c_str(), shortPath, MAX_PATH * 2) ? shortPath : path;
+  }
+}
+
+std::wstring Respelled(std::wstring path, fuzz::Rng& rng) {
+  std::wstring out;
+  size_t start = 0;
+  const bool verbatim = rng.Chance(15);
+  while (start <= path.size()) {
+    size_t end = path.find(L'\\', start);
+    if (end == std::wstring::npos) end = path.size();
+    std::wstring part = path.substr(start, end - start);
+    start = end + 1;
+    if (!part.empty() && part.back() != L':') {
+      if (rng.Chance(30)) CharUpperBuffW(part.data(), DWORD(part.size()));
+      else if (rng.Chance(20)) CharLowerBuffW(part.data(), DWORD(part.size()));
+      if (rng.Chance(8)) part += rng.Chance(50) ? L"." : L" ";
+      if (rng.Chance(4)) part += L". .";
+    }
+    out += part;
+    if (end == path.size()) break;
+    out += rng.Chance(20) ? L"/" : L"\\";
+    if (rng.Chance(8)) out += L".\\";
+    if (rng.Chance(6)) out += rng.Chance(50) ? L"Game Folder\\..\\" : L"nothere\\..\\";
+    if (rng.Chance(4)) out += L"\\";
+  }
+  if (rng.Chance(15)) out += rng.Chance(50) ? L"\\" : L"/";
+  if (verbatim) out = L"\\\\?\\" + out;
+  return out;
+}
+
+std::wstring Spelling(size_t node, fuzz::Rng& rng) {
+  const std::wstring base = rng.Chance(25) ? g_short[node] : g_root + kNodes[node];
+  return rng.Chance(85) ? Respelled(base, rng) : base;
+}
+
+// The input: byte 0 keeps the resources (odd) or not; then the install folder and the resource
+// folder in UTF-16LE, separated by U+0000 (an empty resource folder: the default place). "<T>"
+// and "<P>" stand for the tree's root and the folder that holds it, "<S>" for the root's short
+// (8.3) spelling.
+fuzz::Bytes Generate(fuzz::Rng& rng) {
+  const size_t d = rng.Chance(80) ? 1 : 2;
+  const size_t r = rng.Below(kNodeCount);
+  std::wstring text = Spelling(d, rng) + L'\0' + (rng.Chance(10) ? L"" : Spelling(r, rng));
+  fuzz::Bytes bytes = {uint8_t(rng.Below(2)), 0};
+  const fuzz::Bytes wide = fuzz::BytesFromWide(text);
+  bytes.insert(bytes.end(), wide.begin(), wide.end());
+  return bytes;
+}
+
+class Recorder : public uninst::file_util {
+ public:
+  std::vector<std::wstring> removed;
+  bool RemoveAll(const std::wstring& path) override {
+    removed.push_back(path);
+    return true;
+  }
+  bool RemoveAll(const std::string& path) override {
+    removed.push_back(uninst::FileSystemPath(path));
+    return true;
+  }
+};
+
+class Observer : public uninst::RemovalObserver {
+ public:
+  explicit Observer(bool keep) : keep_(keep) {}
+  bool KeepLocalResources() override { return keep_; }
+  void ShowNotice(const std::wstring&, const std::wstring&) override { refused = true; }
+  bool refused = false;
+
+ private:
+  bool keep_;
+};
+
+// Whether `inner` (relative to T) is `outer` or lies in it.
+bool Within(const std::wstring& inner, const std::wstring& outer) {
+  if (inner.compare(0, 3, L"\\..") == 0) return outer.compare(0, 3, L"\\..") == 0 && inner.size() <= outer.size();
+  if (outer.compare(0, 3, L"\\..") == 0) return true;
+  return inner.size() >= outer.size() && _wcsnicmp(inner.c_str(), outer.c_str(), outer.size()) == 0 &&
+         (inner.size() == outer.size() || inner[outer.size()] == L'\\' || outer.empty());
+}
+
+bool Where(const std::wstring& path, std::wstring& relative) {
+  std::pair<DWORD, uint64_t> id;
+  if (!Identity(path, id)) return false;
+  const auto found = g_objects.find(id);
+  relative = found == g_objects.end() ? L"\\..\\unknown" : found->second;
+  return true;
+}
+
+void Run(const fuzz::Bytes& input) {
+  if (input.size() < 2) return;
+  std::wstring text = fuzz::WideFromBytes(fuzz::Bytes(input.begin() + 2, input.end()));
+  // Saved inputs name the tree by "<T>" and its folder by "<P>": the tree lies elsewhere in
+  // every process.
+  for (const auto& [mark, path] : {std::make_pair(std::wstring(L"<T>"), g_root),
+                                   std::make_pair(std::wstring(L"<S>"), g_short[0]),
+                                   std::make_pair(std::wstring(L"<P>"), g_root.substr(0, g_root.rfind(L'\\')))}) {
+    for (size_t at = text.find(mark); at != std::wstring::npos; at = text.find(mark, at + path.size()))
+      text.replace(at, mark.size(), path);
+  }
+  const size_t split = text.find(L'\0');
+  const std::wstring installDir = text.substr(0, split);
+  const std::wstring resourceDir = split == std::wstring::npos ? L"" : text.substr(split + 1);
+  if (installDir.find(L'\0') != std::wstring::npos || resourceDir.find(L'\0') != std::wstring::npos) return;
+  std::wstring d, r;
+  if (!Where(installDir, d)) return;  // an install folder that isn't there: nothing to reach
+  const std::wstring resourcesAsUsed = resourceDir.empty() ? uninst::DefaultResourceDir(installDir) : resourceDir;
+  const bool resourcesThere = Where(resourcesAsUsed, r);
+
+  Recorder files;
+  Observer observer((input[0] & 1) != 0);
+  uninst::RemovalJob job;
+  job.installDir = installDir;
+  job.resourceDir = resourceDir;
+  uninst::RemoveInstallation(job, observer, files);
+
+  // Resources that hold the installation are left alone (the removal of the installation goes
+  // on): nothing outside the installation may go then.
+  for (const std::wstring& path : files.removed) {
+    std::wstring where;
+    if (!Where(path, where)) continue;
+    const bool inInstall = Within(where, d);
+    const bool inResources = resourcesThere && Within(where, r) && !(Within(d, r) && d != r);
+    FUZZ_EXPECT(inInstall || inResources,
+                "reach: " + fuzz::Shown(path) + " (T" + fuzz::Shown(where) + ") would be removed for the install folder " +
+                    fuzz::Shown(installDir) + " and the resources " + fuzz::Shown(resourceDir));
+  }
+  // The resources called inside must be inside, and their listed spelling must name them.
+  if (!resourceDir.empty()) {
+    const std::wstring listed = uninst::ResourcesInsideAsListed(installDir, resourceDir);
+    std::wstring at;
+    if (!listed.empty() && resourcesThere && Where(listed, at))
+      FUZZ_EXPECT(resourcesThere && at == r && Within(r, d),
+                  "inside: " + fuzz::Shown(resourceDir) + " called inside " + fuzz::Shown(installDir) + " as " + fuzz::Shown(listed));
+  }
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  MakeTree();
+  fuzz::Target target;
+  target.name = "uninst_removal_guard";
+  target.generate = Generate;
+  target.run = Run;
+  target.maxSize = 2048;
+  target.unit = 2;
+  target.dictionary = {std::string("\\\0", 2), std::string(".\0", 2), std::string("/\0", 2),
+                       std::string(".\0.\0\\\0", 6), std::string("~\0001\0", 4)};
+  return fuzz::Main(argc, argv, target);
+}

@@ -1,0 +1,197 @@
+#include "DlgUninstPage.h"
+
+#include <cwchar>
+
+#include "InstallConfig.h"
+#include "RemovalLog.h"
+#include "RemovalMailbox.h"
+#include "SelfRemoval.h"
+#include "TextUtil.h"
+#include "UninstallReports.h"
+#include "UninstallSequence.h"
+
+using namespace WindowKit;
+
+namespace {
+
+// How often the window collects the removal's updates: smooth to the eye, and the window thread
+// draws at most this often however fast the files go.
+constexpr UINT kRemovalTimer = 1;
+constexpr UINT kRemovalTimerMs = 50;
+
+}  // namespace
+
+unsigned IconGroupForPlatform(const std::string& platformName) {
+  if (platformName == "rulo") return 105;
+  if (platformName == "test" || platformName == "livetest") return 106;
+  if (platformName == "match") return 107;
+  return 104;
+}
+
+CDlgUninstPage::CDlgUninstPage(std::wstring installDir, uninst::InstallConfig* config)
+    : m_config(config ? config : &uninst::TheInstallConfig()),
+      m_installDir(std::move(installDir)),
+      m_mailbox(std::make_shared<uninst::RemovalMailbox>()) {
+  for (size_t i = 0; i < 8; ++i) {
+    std::wcsncpy(m_reasonText[i], uninst::kReasonTexts[i], 49);
+  }
+}
+
+CDlgUninstPage::~CDlgUninstPage() = default;
+
+LRESULT CDlgUninstPage::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
+  switch (uMsg) {
+    case WM_NCLBUTTONDBLCLK:
+      return 0;  // never maximised
+    case WM_CLOSE:
+      // The system menu, Alt+F4, the taskbar and btnCancel all arrive here; the toolkit's own
+      // close would only destroy the window and leave a started uninstall unfinished.
+      EndProgram();
+    case WM_TIMER:
+      if (wParam == kRemovalTimer) {
+        CollectRemovalUpdates();
+        return 0;
+      }
+      break;
+    default:
+      break;
+  }
+  return WindowImplBase::HandleMessage(uMsg, wParam, lParam);
+}
+
+void CDlgUninstPage::InitWindow() {
+  m_pageOne = m_PaintManager.FindControl(L"background_one");
+  m_pageTwo = m_PaintManager.FindControl(L"background_two");
+  m_pageThree = m_PaintManager.FindControl(L"background_thr");
+  m_errorPage = m_PaintManager.FindControl(L"background_err");
+  // What the later pages draw is loaded now, before anyone waits: the images and the label's font
+  // (a large CJK font) loaded at their first showing would hold the window's thread while the
+  // removal starts.
+  for (CControlUI* page : {m_pageTwo, m_pageThree}) m_PaintManager.GetImage(page->GetBkImage());
+  m_PaintManager.GetImage(L"bar.png");
+  m_PaintManager.GetFont(0);
+  SetIcon(IconGroupForPlatform(m_config->PlatformName()));
+}
+
+void CDlgUninstPage::Notify(TNotifyUI& msg) {
+  NotifyWithScript(*this, m_scriptBindings, m_scriptCallback, msg);
+}
+
+void CDlgUninstPage::OnClick(TNotifyUI& msg) {
+  const CDuiString name = msg.pSender ? msg.pSender->GetName() : CDuiString();
+  if (name == L"btnUninst") {
+    StartUninstallFromWizard();
+    return;
+  }
+  if (name == L"btnCancel") {
+    ::SendMessageW(m_hWnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+    EndProgram();
+  }
+  if (name == L"btnUninstFinish" || name == L"btnErrClose") EndProgram();
+  if (name.size() == 4 && name.compare(0, 3, L"ckb") == 0 && name[3] >= L'1' && name[3] <= L'8') {
+    // The box toggles itself on every click; both start unselected, so flag and box agree.
+    const size_t index = static_cast<size_t>(name[3] - L'1');
+    m_reasonChecked[index] = !m_reasonChecked[index];
+  }
+}
+
+void CDlgUninstPage::ToggleReason(int32_t index) {
+  if (index < 0 || index >= static_cast<int32_t>(m_reasonChecked.size())) return;
+  m_reasonChecked[static_cast<size_t>(index)] = !m_reasonChecked[static_cast<size_t>(index)];
+}
+
+void CDlgUninstPage::ShowCurrentFile(const std::wstring& path) {
+  if (CControlUI* label = m_PaintManager.FindControl(L"file_lab")) label->SetText(path.c_str());
+}
+
+void CDlgUninstPage::RefuseUninstall(const std::wstring& reason) {
+  if (CControlUI* button = m_PaintManager.FindControl(L"btnUninst")) button->SetEnabled(false);
+  if (CControlUI* label = m_PaintManager.FindControl(L"notice_lab")) label->SetText(reason.c_str());
+  m_refused = true;
+}
+
+void CDlgUninstPage::StartUninstallFromWizard() {
+  // The reason page stays clickable until the first update arrives, and a refusal's box leaves the
+  // window usable: one start per process, and a close meanwhile finds nothing started.
+  if (m_uninstallStarted || m_starting || m_refused) return;
+  m_starting = true;
+  ::SetTimer(m_hWnd, kRemovalTimer, kRemovalTimerMs, nullptr);
+  std::array<std::wstring, 8> texts;
+  for (size_t i = 0; i < texts.size(); ++i) texts[i] = m_reasonText[i];
+  m_uninstallStarted = uninst::StartUninstall(m_installDir, m_reasonChecked, texts, m_mailbox,
+                                              *m_config, m_reports,
+                                              uninst::RemovalLog(uninst::StandardRemovalLogSink()));
+  m_starting = false;
+  // Refused, and the user was told why: nothing was touched.
+  if (!m_uninstallStarted && m_hWnd) ::KillTimer(m_hWnd, kRemovalTimer);
+}
+
+void CDlgUninstPage::CollectRemovalUpdates() {
+  for (const uninst::WizardUpdate& update : m_mailbox->TakeUpdates()) Apply(update);
+}
+
+void CDlgUninstPage::Apply(const uninst::WizardUpdate& update) {
+  using Kind = uninst::WizardUpdate::Kind;
+  switch (update.kind) {
+    case Kind::ProgressPage:
+      m_pageOne->SetVisible(false);
+      m_pageTwo->SetVisible(true);
+      break;
+    case Kind::ProgressRange:
+      m_progress = dynamic_cast<CProgressUI*>(m_PaintManager.FindControl(L"prgUninst"));
+      if (m_progress) {
+        m_progress->SetMaxValue(update.second);
+        m_progress->SetMinValue(update.first);
+      }
+      break;
+    case Kind::ProgressValue:
+      if (m_progress) m_progress->SetValue(update.first);
+      break;
+    case Kind::CurrentFile:
+      ShowCurrentFile(update.text);
+      break;
+    case Kind::FinishPage:
+      m_removeInstallDir = update.first != 0;
+      m_finished = true;
+      if (CControlUI* label = m_PaintManager.FindControl(L"kept_lab")) label->SetText(update.text.c_str());
+      m_pageOne->SetVisible(false);
+      m_pageTwo->SetVisible(false);
+      m_pageThree->SetVisible(true);
+      ::KillTimer(m_hWnd, kRemovalTimer);
+      break;
+    case Kind::ErrorPage:
+      m_finished = true;
+      m_removalFailed = true;
+      if (CControlUI* label = m_PaintManager.FindControl(L"error_lab")) label->SetText(update.text.c_str());
+      m_pageOne->SetVisible(false);
+      m_pageTwo->SetVisible(false);
+      m_pageThree->SetVisible(false);
+      if (m_errorPage) m_errorPage->SetVisible(true);
+      ::KillTimer(m_hWnd, kRemovalTimer);
+      break;
+  }
+}
+
+void CDlgUninstPage::EndProgram() {
+  if (!m_ending) {
+    m_ending = true;
+    if (::IsWindow(m_hWnd)) {
+      ::KillTimer(m_hWnd, kRemovalTimer);
+      ::DestroyWindow(m_hWnd);
+    }
+    if (m_uninstallStarted) {
+      // A window closed during the removal lets the worker finish what the user confirmed, so
+      // the self-removal knows whether the directory may go. The reports are bounded by their
+      // time-outs.
+      bool removeInstallDir = m_removeInstallDir;
+      m_mailbox->WaitForFinish(std::chrono::hours(24), removeInstallDir);
+      m_reports.WaitUntilSent(2 * uninst::kReportDeadline);
+      // A removal that couldn't be done left the installation whole, its program included.
+      for (const uninst::WizardUpdate& update : m_mailbox->TakeUpdates()) {
+        if (update.kind == uninst::WizardUpdate::Kind::ErrorPage) m_removalFailed = true;
+      }
+      if (!m_removalFailed) uninst::ScheduleSelfRemoval(m_installDir, removeInstallDir);
+    }
+  }
+  ::ExitProcess(0);
+}

@@ -1,0 +1,67 @@
+// uninstaller.exe: the uninstall wizard of the second title's client, started from the client's
+// entry in the list of installed programs. It removes the directory it lies in.
+#include <windows.h>
+#include <objbase.h>
+
+#include "DlgUninstPage.h"
+#include "FileUtil.h"
+#include "InstallConfig.h"
+#include "RemovalGuard.h"
+#include "TextUtil.h"
+
+namespace {
+
+const wchar_t kNoticeCaption[] = L"提示";
+
+void Notice(const wchar_t* text) { MessageBoxW(nullptr, text, kNoticeCaption, MB_OK); }
+
+struct ComApartment {
+  const bool ready = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+  ~ComApartment() {
+    if (ready) CoUninitialize();
+  }
+};
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+  uninst::ProcessFileUtil files;
+  // Without its own path the program doesn't know what it would remove.
+  const std::wstring dir = uninst::ModuleDirectory();
+  if (dir.empty()) {
+    Notice(L"无法取得卸载程序自身的路径，卸载无法进行");
+    return 1;
+  }
+  uninst::InstallConfig& config = uninst::TheInstallConfig();
+  // Read through the folder's own name: it may hold characters the ANSI code page lacks.
+  config.LoadInstallerSettings(dir);
+
+  // Never closed: the open handle is what makes a second start see the first.
+  const std::string mutexName = uninst::InstanceMutexName(config.RegisterKey());
+  const HANDLE mutex = CreateMutexA(nullptr, FALSE, mutexName.empty() ? nullptr : mutexName.c_str());
+  if (mutex && GetLastError() == ERROR_ALREADY_EXISTS) {
+    Notice(L"卸载程序已经运行中");
+    return 0;
+  }
+  if (uninst::ProcessRunning("Korvane.exe")) {
+    Notice(L"Korvane正在运行中，无法卸载");
+    return 0;
+  }
+  config.LoadPlatformConfig(dir);
+  // Found now, while no window waits: the uninstall button checks against them on the window's
+  // thread.
+  uninst::ProtectedFolders();
+  uninst::MachineGuardFolders();
+
+  ComApartment com;
+  WindowKit::CPaintManagerUI::SetInstance(instance);
+  CDlgUninstPage wizard(dir);
+  if (!wizard.Create(nullptr, L"雾岭行动2卸载向导", WS_VISIBLE | WS_OVERLAPPEDWINDOW,
+                     WS_EX_CONTROLPARENT | WS_EX_APPWINDOW, 0, 0, 600, 800)) {
+    Notice(L"卸载程序损坏，为避免误删文件，请手动卸载游戏");
+    return 1;
+  }
+  wizard.CenterWindow();
+  WindowKit::CPaintManagerUI::MessageLoop();
+  return 0;
+}

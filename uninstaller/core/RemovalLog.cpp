@@ -1,0 +1,124 @@
+#include "RemovalLog.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <mutex>
+
+#include "TextUtil.h"
+#include "UniqueHandle.h"
+
+namespace uninst {
+
+LeftReason LeftReasonFor(RemoveStatus status) {
+  switch (status) {
+    case RemoveStatus::InUse: return LeftReason::InUse;
+    case RemoveStatus::AccessDenied: return LeftReason::AccessDenied;
+    case RemoveStatus::NotEmpty: return LeftReason::NotEmpty;
+    case RemoveStatus::LinkKept: return LeftReason::Link;
+    case RemoveStatus::Outside: return LeftReason::Outside;
+    default: return LeftReason::Failed;
+  }
+}
+
+const char* LogWord(LeftReason reason) {
+  switch (reason) {
+    case LeftReason::InUse: return "in use";
+    case LeftReason::AccessDenied: return "access denied";
+    case LeftReason::NotEmpty: return "not empty";
+    case LeftReason::Link: return "a link, its target left untouched";
+    case LeftReason::Outside: return "leads outside the folder being removed";
+    case LeftReason::Failed: return "could not be removed";
+    case LeftReason::ResourcesKept: return "resources kept at the user's request";
+    case LeftReason::ResourcesRefused: return "resource folder not removed";
+  }
+  return "";
+}
+
+std::wstring UserWording(LeftReason reason) {
+  switch (reason) {
+    case LeftReason::InUse: return L"正在被使用";
+    case LeftReason::AccessDenied: return L"没有删除权限";
+    case LeftReason::NotEmpty: return L"文件夹中仍有文件";
+    case LeftReason::Link: return L"是链接，未删除其指向的内容";
+    case LeftReason::Outside: return L"指向安装目录之外";
+    case LeftReason::Failed: return L"无法删除";
+    case LeftReason::ResourcesKept: return L"按您的选择保留";
+    case LeftReason::ResourcesRefused: return L"不是可以删除的资源目录";
+  }
+  return std::wstring();
+}
+
+void RemovalLog::Removed(const std::wstring& path) const {
+  if (sink_) sink_("removed " + ToUtf8(path));
+}
+
+void RemovalLog::Gone(const std::wstring& path) const {
+  if (sink_) sink_("gone before removal " + ToUtf8(path));
+}
+
+void RemovalLog::Kept(const Leftover& leftover) const {
+  if (!sink_) return;
+  std::string line = "kept " + ToUtf8(leftover.path) + ": " + LogWord(leftover.reason);
+  if (!leftover.detail.empty()) line += " (" + ToUtf8(leftover.detail) + ")";
+  sink_(line);
+}
+
+void RemovalLog::Note(const std::string& line) const {
+  if (sink_) sink_(line);
+}
+
+std::wstring RemovalLogPath() {
+  wchar_t temp[MAX_PATH + 1] = {};
+  const DWORD n = GetTempPathW(MAX_PATH + 1, temp);
+  if (n == 0 || n > MAX_PATH) return std::wstring();
+  return std::wstring(temp, n) + L"tolk2_uninstall.log";
+}
+
+RemovalLog::Sink StandardRemovalLogSink() {
+  // Lines of removed files are many and tell little each: they are written in blocks. Anything
+  // else is written at once, so that a removal cut short still tells why things stayed.
+  struct Target {
+    std::mutex mutex;
+    FileHandle file;
+    std::string pending;
+    void Flush() {
+      if (pending.empty()) return;
+      std::fwrite(pending.data(), 1, pending.size(), stderr);
+      std::fflush(stderr);
+      if (file) {
+        DWORD written = 0;
+        WriteFile(file.get(), pending.data(), static_cast<DWORD>(pending.size()), &written, nullptr);
+      }
+      pending.clear();
+    }
+    ~Target() { Flush(); }
+  };
+  auto target = std::make_shared<Target>();
+  const std::wstring path = RemovalLogPath();
+  if (!path.empty()) {
+    target->file = FileHandle(CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
+                                          OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  }
+  return [target](const std::string& line) {
+    std::lock_guard<std::mutex> lock(target->mutex);
+    target->pending += "uninstall: " + line + "\r\n";
+    if (line.compare(0, 8, "removed ") != 0 || target->pending.size() > 64 * 1024) target->Flush();
+  };
+}
+
+std::wstring LeftoverText(const std::vector<Leftover>& leftovers, size_t shown) {
+  if (leftovers.empty()) return std::wstring();
+  std::wstring text = L"以下内容未删除：";
+  for (size_t i = 0; i < leftovers.size() && i < shown; ++i) {
+    text += L"\n" + leftovers[i].path + L"（" + UserWording(leftovers[i].reason);
+    if (!leftovers[i].detail.empty()) text += L"：" + leftovers[i].detail;
+    text += L"）";
+  }
+  if (leftovers.size() > shown) {
+    text += L"\n等共 " + std::to_wstring(leftovers.size()) + L" 项，详见 " + RemovalLogPath();
+  }
+  return text;
+}
+
+}  // namespace uninst

@@ -1,0 +1,112 @@
+// Under the ANSI code page 936 of Chinese Windows: paths, names and registry keys in Chinese.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+
+#include "FileUtil.h"
+#include "InstallConfig.h"
+#include "RecordingObserver.h"
+#include "RegistryPath.h"
+#include "RemovalEngine.h"
+#include "SelfRemoval.h"
+#include "Shortcuts.h"
+#include "TestSupport.h"
+#include "TextUtil.h"
+
+using namespace testing_support;
+
+namespace {
+
+const std::wstring kGame = L"雾岭行动2";
+
+bool WideExists(const std::wstring& path) {
+  return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+void WriteWide(const std::wstring& path) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  CloseHandle(file);
+}
+
+TEST(ChineseCodePage, ConversionsUseCodePage936) {
+  ASSERT_EQ(GetACP(), 936u);
+  EXPECT_EQ(uninst::ToAnsi(kGame), "\xCE\xED\xC1\xEB\xD0\xD0\xB6\xAF" "2");
+  EXPECT_EQ(uninst::FromAnsi("\xD0\xB6\xD4\xD8"), L"卸载");
+  EXPECT_EQ(uninst::FromAnsi(uninst::ShortcutNameFor("", "HKEY_CURRENT_USER\\Software\\Game\\TOLK2-MATCH")),
+            L"雾岭行动2赛事服");
+}
+
+TEST(ChineseCodePage, RemovalOfATreeWithChineseNames) {
+  TempDir root("gbk");
+  const std::wstring d = root.wide() + L"\\" + kGame + L" 客户端";
+  CreateDirectoryW(d.c_str(), nullptr);
+  CreateDirectoryW((d + L"\\资源").c_str(), nullptr);
+  CreateDirectoryW((d + L"\\assetbundleres").c_str(), nullptr);
+  WriteWide(d + L"\\说明.txt");
+  WriteWide(d + L"\\资源\\地图.dat");
+  WriteWide(d + L"\\assetbundleres\\角色.bundle");
+
+  RecordingObserver observer(true);  // keep the resources
+  const auto outcome = uninst::RemoveInstallation(uninst::RemovalJob{d, L"", "", ""}, observer);
+  EXPECT_FALSE(outcome.refused);
+  EXPECT_FALSE(WideExists(d + L"\\说明.txt"));
+  EXPECT_FALSE(WideExists(d + L"\\资源"));
+  EXPECT_TRUE(WideExists(d + L"\\assetbundleres\\角色.bundle"));
+  EXPECT_EQ(observer.Count("show " + uninst::ToUtf8(d + L"\\说明.txt")), 1u);
+}
+
+TEST(ChineseCodePage, ShortcutsAndUninstallEntryOfAChineseName) {
+  TempDir root("gbkshortcuts");
+  const uninst::ShortcutFolders folders{root.path() + "\\cp", root.path() + "\\up",
+                                        root.path() + "\\cd", root.path() + "\\ud"};
+  const std::wstring menu = root.wide() + L"\\up\\" + kGame;
+  MakeDirs(root.path() + "\\ud");
+  CreateDirectoryW((root.wide() + L"\\up").c_str(), nullptr);
+  CreateDirectoryW(menu.c_str(), nullptr);
+  WriteWide(menu + L"\\" + kGame + L".lnk");
+  WriteWide(menu + L"\\卸载" + kGame + L".lnk");
+  WriteWide(root.wide() + L"\\ud\\" + kGame + L".lnk");
+  EXPECT_TRUE(uninst::RemoveShortcutsIn(folders, uninst::ToAnsi(kGame)));
+  EXPECT_FALSE(WideExists(menu));
+  EXPECT_FALSE(WideExists(root.wide() + L"\\ud\\" + kGame + L".lnk"));
+
+  const std::wstring entry = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + kGame +
+                             L"-" + uninst::FromAnsi(UniqueTag("t"));
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, entry.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                            nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  const std::wstring name = entry.substr(entry.rfind(L'\\') + 1);
+  EXPECT_TRUE(uninst::DeleteUninstallEntry(uninst::ToAnsi(name)));
+  EXPECT_NE(RegOpenKeyExW(HKEY_LOCAL_MACHINE, entry.c_str(), 0, KEY_READ, &key), ERROR_SUCCESS);
+}
+
+TEST(ChineseCodePage, SelfRemovalBatchWithAChinesePath) {
+  TempDir root("gbkbatch");
+  const std::wstring x = root.wide() + L"\\" + kGame + L" 游戏";
+  CreateDirectoryW(x.c_str(), nullptr);
+  WriteWide(x + L"\\uninstaller.exe");
+  WriteWide(root.wide() + L"\\" + kGame + L".txt");
+  const std::wstring batch = root.wide() + L"\\DeleteBat.bat";
+  ASSERT_TRUE(uninst::WriteSelfRemovalBatch(batch, x, true));
+  // Under code page 936 the OEM code page is 936 too.
+  EXPECT_EQ(ReadBytes(uninst::ToAnsi(batch)),
+            uninst::Narrow(CP_OEMCP, uninst::SelfRemovalBatchText(x, true)));
+  std::wstring command = L"cmd.exe /c \"" + batch + L"\"";
+  STARTUPINFOW si{};
+  si.cb = sizeof(si);
+  PROCESS_INFORMATION pi{};
+  ASSERT_TRUE(CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
+                             nullptr, root.wide().c_str(), &si, &pi));
+  ASSERT_EQ(WaitForSingleObject(pi.hProcess, 60000), WAIT_OBJECT_0);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  EXPECT_FALSE(WideExists(x));
+  EXPECT_FALSE(WideExists(batch));
+  EXPECT_TRUE(WideExists(root.wide() + L"\\" + kGame + L".txt"));
+}
+
+}  // namespace
