@@ -1,5 +1,7 @@
 #include "WindowKit/DialogBuilder.h"
 
+#include <algorithm>
+
 #include <tinyxml.h>
 
 #include "WindowKit/LayoutValues.h"
@@ -42,11 +44,15 @@ CControlUI* Build(const TiXmlElement* e, IDialogBuilderCallback* pCallback) {
     return control;
 }
 
+// Text is drawn between one pixel and this many pixels tall. No skin comes near it (it is about a
+// screen's height), while GDI+ refuses sizes below one and Wine's crashes on sizes far above it.
+constexpr long kMaxFontSize = 1000;
+
 void AddFont(const TiXmlElement* e, CPaintManagerUI* pManager, int sequence) {
     TFontInfo font;
     font.sFontName = Attr(e, "name");
     std::wstring size = Attr(e, "size");
-    if (!size.empty()) font.iSize = int(ParseLength(size));
+    if (!size.empty()) font.iSize = int(std::clamp(ParseLength(size), 1L, kMaxFontSize));
     font.bBold = ParseBool(Attr(e, "bold"));
     font.bUnderline = ParseBool(Attr(e, "underline"));
     font.bItalic = ParseBool(Attr(e, "italic"));

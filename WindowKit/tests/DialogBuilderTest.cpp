@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "WindowKit/LayoutValues.h"
 #include "WindowKit/WindowKit.h"
@@ -106,6 +107,30 @@ TEST(DialogBuilder, NumbersAtTheEndsOfTheirRangeStillLayOut) {
                 EXPECT_LE(font->iSize, kMaxLayoutNumber) << c.xml;
             }
         }
+    }
+}
+
+TEST(DialogBuilder, FontSizesAreHeldBetweenOnePixelAndAScreensHeight) {
+    // The layout that made GDI+ crash while the label's font was made, with other sizes.
+    const struct {
+        const char* size;
+        int held;
+    } cases[] = {
+        {"13", 13}, {"1", 1}, {"1000", 1000}, {"1001", 1000}, {"2147483647", 1000},
+        {"0", 1},   {"-12", 1}, {"-2147483648", 1},
+    };
+    for (const auto& c : cases) {
+        const std::string xml = std::string("<Window><Font id=\"2147483647\" name=\"x\" size=\"") + c.size +
+                                "\" bold=\"true\" default=\"true\"/><Label text=\"true\" /></Window>";
+        CPaintManagerUI pm;
+        CControlUI* root = CDialogBuilder::Create(xml, nullptr, &pm);
+        ASSERT_NE(root, nullptr) << c.size;
+        ASSERT_TRUE(pm.AttachDialog(root)) << c.size;
+        ASSERT_NE(pm.GetFontInfo(-1), nullptr) << c.size;
+        EXPECT_EQ(pm.GetFontInfo(-1)->iSize, c.held) << c.size;
+        std::vector<uint32_t> pixels(64 * 48);
+        pm.Render(pixels.data(), 64, 48);  // makes the font and draws the text with it
+        EXPECT_NE(pm.GetFont(-1), nullptr) << c.size;
     }
 }
 
