@@ -10,6 +10,7 @@
 #include "ExitCodes.h"
 #include "LauncherPath.h"
 #include "LauncherProcess.h"
+#include "Win32Base/UniqueHandle.h"
 
 namespace {
 
@@ -19,9 +20,9 @@ std::vector<std::wstring> OwnArguments() {
   std::vector<std::wstring> arguments;
   int count = 0;
   LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &count);
+  const win32::LocalMemory owner(argv);
   if (argv == nullptr) return arguments;
   for (int i = 1; i < count; ++i) arguments.emplace_back(argv[i]);
-  LocalFree(argv);
   return arguments;
 }
 

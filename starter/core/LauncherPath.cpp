@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "Win32Base/ModulePath.h"
+
 namespace starter {
 
 namespace {
@@ -37,12 +39,8 @@ std::wstring AppendPath(const std::wstring& base, const std::wstring& tail) {
 }
 
 std::wstring ExecutableDirectory() {
-  wchar_t buffer[2024];
-  const DWORD length = GetModuleFileNameW(GetModuleHandleW(nullptr), buffer, ARRAYSIZE(buffer));
-  if (length > 0 && length < ARRAYSIZE(buffer)) {
-    return ParentPath(std::wstring(buffer, length));
-  }
-  return L"./";
+  const std::wstring self = win32::ModulePath();
+  return self.empty() ? L"./" : ParentPath(self);
 }
 
 FilePresence ProbeFile(const std::wstring& path) {

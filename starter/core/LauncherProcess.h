@@ -1,19 +1,14 @@
 #pragma once
 #include <windows.h>
 
-#include <memory>
 #include <optional>
 #include <string>
-#include <type_traits>
+
+#include "Win32Base/UniqueHandle.h"
 
 namespace starter {
 
-struct HandleCloser {
-  void operator()(HANDLE handle) const {
-    if (handle != nullptr && handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
-  }
-};
-using UniqueHandle = std::unique_ptr<std::remove_pointer_t<HANDLE>, HandleCloser>;
+using win32::UniqueHandle;
 
 // Starts the launcher through the shell ("open", shown, its own folder as working directory) and
 // hands back its process handle; empty when the shell refused (the shell shows its own dialog).

@@ -9,6 +9,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "Win32Base/ModulePath.h"
+#include "Win32Base/TextConvert.h"
+
 namespace {
 
 std::wstring Env(const wchar_t* name) {
@@ -17,36 +20,23 @@ std::wstring Env(const wchar_t* name) {
   return (n > 0 && n < ARRAYSIZE(buffer)) ? std::wstring(buffer, n) : std::wstring();
 }
 
-std::string Utf8(const std::wstring& text) {
-  if (text.empty()) return {};
-  const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-  std::string out(n, '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
-  return out;
-}
-
-std::wstring OwnFolder() {
-  wchar_t path[MAX_PATH];
-  const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-  std::wstring p(path, n);
-  return p.substr(0, p.find_last_of(L'\\') + 1);
-}
+using win32::ToUtf8;
 
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   std::wstring record_path = Env(L"KORVANE_STANDIN_RECORD");
-  if (record_path.empty()) record_path = OwnFolder() + L"received.txt";
+  if (record_path.empty()) record_path = win32::ModuleDirectory() + L"\\received.txt";
 
   wchar_t cwd[MAX_PATH];
   GetCurrentDirectoryW(MAX_PATH, cwd);
   // One item a line: "cmdline:", "cwd:", "argc:", then "arg:" for each argument after the name.
-  std::string record = "cmdline:" + Utf8(GetCommandLineW()) + "\n";
-  record += "cwd:" + Utf8(cwd) + "\n";
+  std::string record = "cmdline:" + ToUtf8(GetCommandLineW()) + "\n";
+  record += "cwd:" + ToUtf8(cwd) + "\n";
   int argc = 0;
   LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
   record += "argc:" + std::to_string(argc > 0 ? argc - 1 : 0) + "\n";
-  for (int i = 1; i < argc; ++i) record += "arg:" + Utf8(argv[i]) + "\n";
+  for (int i = 1; i < argc; ++i) record += "arg:" + ToUtf8(argv[i]) + "\n";
   LocalFree(argv);
 
   HANDLE file = CreateFileW(record_path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);

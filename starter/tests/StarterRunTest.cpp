@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Win32Base/TextConvert.h"
 #include "WindowScreenshot.h"
 
 namespace {
@@ -18,13 +19,7 @@ std::wstring Env(const wchar_t* name) {
   return (n > 0 && n < ARRAYSIZE(buffer)) ? std::wstring(buffer, n) : std::wstring();
 }
 
-std::wstring FromUtf8(const std::string& text) {
-  if (text.empty()) return {};
-  const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring out(n, L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
-  return out;
-}
+using win32::FromUtf8;
 
 struct Record {
   bool present = false;
