@@ -44,9 +44,10 @@ CControlUI* Build(const TiXmlElement* e, IDialogBuilderCallback* pCallback) {
     return control;
 }
 
-// Text is drawn between one pixel and this many pixels tall. No skin comes near it (it is about a
-// screen's height), while GDI+ refuses sizes below one and Wine's crashes on sizes far above it.
-constexpr long kMaxFontSize = 1000;
+// Text is drawn between one pixel and this many pixels tall. No skin comes near it (headings are
+// a few dozen), while GDI+ refuses sizes below one, Wine's crashes on sizes far above it, and
+// every line drawn in a font of a few hundred pixels keeps the window from painting for a second.
+constexpr long kMaxFontSize = 200;
 
 void AddFont(const TiXmlElement* e, CPaintManagerUI* pManager, int sequence) {
     TFontInfo font;

@@ -116,7 +116,7 @@ TEST(DialogBuilder, FontSizesAreHeldBetweenOnePixelAndAScreensHeight) {
         const char* size;
         int held;
     } cases[] = {
-        {"13", 13}, {"1", 1}, {"1000", 1000}, {"1001", 1000}, {"2147483647", 1000},
+        {"13", 13}, {"1", 1}, {"200", 200}, {"201", 200}, {"643", 200}, {"2147483647", 200},
         {"0", 1},   {"-12", 1}, {"-2147483648", 1},
     };
     for (const auto& c : cases) {
