@@ -3,7 +3,8 @@
 # per second and the distinct failures found. A program that a failure ends (a crash, a trap, a
 # time-out) is started again after the failing input, until the reader's time is used up. Failing
 # inputs are saved under $BUILD_DIR/fuzz-failures/ (replay one: see fuzz/README.md).
-#   FUZZ_SECONDS  seconds per reader (default 600)
+#   FUZZ_SECONDS  seconds per reader (default 600): the limit of each reader's run
+#   FUZZ_INPUTS   a reader that has tried this many generated inputs stops early (default: none)
 #   FUZZ_JOBS     readers run at the same time (default 2)
 #   FUZZ_SEED     the generator's seed (default 1); the same seed gives the same inputs
 #   FUZZ_READERS  a regular expression that picks readers (default: all)
@@ -17,6 +18,7 @@ cd "$(dirname "$0")/.."
 wine_session_begin
 
 seconds=${FUZZ_SECONDS:-600}
+cap=${FUZZ_INPUTS:-}
 jobs=${FUZZ_JOBS:-2}
 seed=${FUZZ_SEED:-1}
 pick=${FUZZ_READERS:-.}
@@ -29,20 +31,33 @@ fi
 out=$BUILD_DIR/fuzz-failures
 results=$BUILD_DIR/fuzz-results
 rm -rf "$results" && mkdir -p "$out" "$results"
+# The readers' files in memory where the machine has a folder there: some readers flush every file
+# they write, and the disk would set the pace.
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then
+  scratch=$(mktemp -d /dev/shm/tolk-fuzz.XXXXXX)
+  trap 'rm -rf "$scratch"; wine_session_stop' EXIT
+  export FUZZ_SCRATCH
+  FUZZ_SCRATCH=$(wine_path "$scratch")
+fi
 
 # One reader for its whole time: <reader> <program> <locale>
 run_reader() {
-  local reader=$1 program=$2 locale=$3 start=0 inputs=0 begun now left log rc
+  local reader=$1 program=$2 locale=$3 start=0 inputs=0 begun now left log rc budget
   begun=$(date +%s)
   : > "$results/$reader.failures"
   while :; do
     now=$(date +%s)
     left=$(( seconds - (now - begun) ))
     [ "$left" -gt 0 ] || break
+    budget=(--seconds "$left")
+    if [ -n "$cap" ]; then
+      [ "$start" -lt "$cap" ] || break
+      budget+=(--iterations $(( cap - start )))
+    fi
     log=$results/$reader.log
     rc=0
     LANG=$locale LC_ALL=$locale "$run" "$tree/$program.exe" --seed "$seed" --start "$start" \
-      --seconds "$left" --keep-going --time-limit-ms 1000 \
+      "${budget[@]}" --keep-going --time-limit-ms 1000 \
       --corpus "$(wine_path "fuzz/corpus/${program#fuzz_}")" \
       --regressions "$(wine_path "fuzz/regressions/${program#fuzz_}")" \
       --out "$(wine_path "$out")" > "$log" 2>/dev/null || rc=$?
@@ -92,7 +107,7 @@ for entry in "${readers[@]}"; do
 done
 for pid in "${running[@]}"; do wait "$pid" || true; done
 
-echo "seed $seed, $seconds s per reader, $jobs at a time ($(basename "$(dirname "$tree")"))"
+echo "seed $seed, $seconds s per reader${cap:+ or $cap inputs}, $jobs at a time ($(basename "$(dirname "$tree")"))"
 printf '%-28s %12s %10s %9s\n' reader inputs inputs/s failures
 for entry in "${readers[@]}"; do
   set -- $entry

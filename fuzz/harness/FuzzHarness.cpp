@@ -390,8 +390,17 @@ bool Avoided(const char* knownFailure) {
 
 const std::wstring& ScratchFolder() {
   if (g_scratch.empty()) {
+    // FUZZ_SCRATCH names a folder in memory where there is one: readers that flush their files
+    // to the disk would otherwise wait for the disk on every input.
     wchar_t temp[MAX_PATH] = {};
-    GetTempPathW(MAX_PATH, temp);
+    const DWORD length = GetEnvironmentVariableW(L"FUZZ_SCRATCH", temp, MAX_PATH - 1);
+    if (length == 0 || length >= MAX_PATH - 1 ||
+        (!CreateDirectoryW(temp, nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)) {
+      GetTempPathW(MAX_PATH, temp);
+    } else if (temp[length - 1] != L'\\') {
+      temp[length] = L'\\';
+      temp[length + 1] = L'\0';
+    }
     wchar_t name[64];
     std::swprintf(name, 64, L"tolk-fuzz-%lu-%lu", GetCurrentProcessId(), GetTickCount());
     g_scratch = std::wstring(temp) + name;
@@ -473,6 +482,7 @@ int Main(int argc, wchar_t** argv, const Target& target) {
   g_target = &target;
   uint64_t start = 0;
   uint64_t iterations = 2000;
+  bool iterationsGiven = false;
   double seconds = 0;
   std::wstring corpusDir, regressionsDir;
   std::vector<std::wstring> replay;
@@ -481,7 +491,10 @@ int Main(int argc, wchar_t** argv, const Target& target) {
     auto value = [&]() -> std::wstring { return i + 1 < argc ? argv[++i] : L""; };
     if (arg == L"--seed") g_seed = std::wcstoull(value().c_str(), nullptr, 10);
     else if (arg == L"--start") start = std::wcstoull(value().c_str(), nullptr, 10);
-    else if (arg == L"--iterations") iterations = std::wcstoull(value().c_str(), nullptr, 10);
+    else if (arg == L"--iterations") {
+      iterations = std::wcstoull(value().c_str(), nullptr, 10);
+      iterationsGiven = true;
+    }
     else if (arg == L"--seconds") seconds = std::wcstod(value().c_str(), nullptr);
     else if (arg == L"--corpus") corpusDir = value();
     else if (arg == L"--regressions") regressionsDir = value();
@@ -555,11 +568,9 @@ int Main(int argc, wchar_t** argv, const Target& target) {
 
   uint64_t next = start;
   for (;; ++next) {
-    if (seconds > 0) {
-      if (static_cast<double>(GetTickCount64() - begun) >= seconds * 1000.0) break;
-    } else if (next >= start + iterations) {
-      break;
-    }
+    // With both budgets, whichever is used up first ends the run.
+    if (seconds > 0 && static_cast<double>(GetTickCount64() - begun) >= seconds * 1000.0) break;
+    if ((seconds <= 0 || iterationsGiven) && next >= start + iterations) break;
     Rng rng(Mix(g_seed, next));
     Bytes input = MakeInput(rng, target, corpus);
     wchar_t label[64];

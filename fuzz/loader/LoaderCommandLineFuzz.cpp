@@ -98,21 +98,17 @@ void Run(const fuzz::Bytes& input) {
   const std::string log = loaderfuzz::TakeLog();
 
   const std::vector<std::wstring> args = Split(text);
+  // What the loader takes as the token: the "token" member of the launch text and, when it reads
+  // options one by one (any number of arguments but one), everything after "--token=" in each
+  // argument whose first known option that is, JSON or not around it. A lone argument is the
+  // launch text itself: an option inside it is only text of the JSON, never a token.
   std::vector<std::wstring> secrets = {params.token};
   std::wstring argumentsText;
-  bool optionInJson = false;
   for (const std::wstring& argument : args) {
     argumentsText += argument + L"\n";
-    if (FirstPrefix(argument) != 3) continue;
-    secrets.push_back(ValueAfter(argument, L"--token="));
-    optionInJson = optionInJson || argument.find_first_of(L"\"{") != std::wstring::npos;
+    if (args.size() != 2 && FirstPrefix(argument) == 3) secrets.push_back(ValueAfter(argument, L"--token="));
   }
-  // A token option inside an argument that also holds JSON: the loader takes the value to the end
-  // of the argument, the log mask only to the end of the JSON string; the owners are mending it
-  // (see README.md).
-  const bool gbkTrail = GetACP() == 936 && loaderfuzz::HasGbkBackslashTrail(text);
-  if ((!gbkTrail || !fuzz::Avoided("token-gbk-trail")) && (!optionInJson || !fuzz::Avoided("token-option-in-json")))
-    loaderfuzz::ExpectNoSecretInLog(log, secrets, argumentsText);
+  loaderfuzz::ExpectNoSecretInLog(log, secrets, argumentsText);
 
   // The record holds the options' values (the last of each), through the ANSI code page.
   if (args.size() == 2 || args.empty()) return;

@@ -33,9 +33,7 @@ void Run(const fuzz::Bytes& input) {
   const std::string log = loaderfuzz::TakeLog();
   FUZZ_EXPECT(notice == (type == 1), "notice: IsGameExit says " + std::string(notice ? "yes" : "no") +
                                          " for type " + std::to_string(type));
-  const bool gbkTrail = GetACP() == 936 && loaderfuzz::HasGbkBackslashTrail(text);
-  if (!gbkTrail || !fuzz::Avoided("token-gbk-trail"))
-    loaderfuzz::ExpectNoSecretInLog(log, {params.token}, text);
+  loaderfuzz::ExpectNoSecretInLog(log, {params.token}, text);
 }
 
 }  // namespace

@@ -179,16 +179,6 @@ const std::vector<wchar_t>& GbkBackslashTrailCharacters() {
   return characters;
 }
 
-bool HasGbkBackslashTrail(const std::wstring& text) {
-  const auto& all = GbkBackslashTrailCharacters();
-  for (wchar_t c : text) {
-    for (wchar_t t : all) {
-      if (c == t) return true;
-    }
-  }
-  return false;
-}
-
 std::wstring RandomValue(fuzz::Rng& rng) {
   static const wchar_t* const kPieces[] = {
       L" ", L"  ", L"\"", L"\\", L"\\\"", L"\\\\", L"雾岭行动", L"Tołk", L"--token=", L"--source=",

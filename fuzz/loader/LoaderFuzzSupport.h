@@ -20,9 +20,7 @@ std::string TakeLog();
 void ExpectNoSecretInLog(const std::string& log, const std::vector<std::wstring>& secrets,
                          const std::wstring& inputText);
 
-// Whether the text holds a character whose code page 936 form ends in the byte of a backslash.
-bool HasGbkBackslashTrail(const std::wstring& text);
-// Such characters, for the generators.
+// Characters whose code page 936 form ends in the byte of a backslash, for the generators.
 const std::vector<wchar_t>& GbkBackslashTrailCharacters();
 
 // A value as the platform client or a page might send it: words, blanks, quotes, backslashes,

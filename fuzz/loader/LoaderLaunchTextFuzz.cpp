@@ -16,9 +16,7 @@ void Run(const fuzz::Bytes& input) {
   ParseCmdJson(text, params, std::wstring());
   GameExitType(text);
   const std::string log = loaderfuzz::TakeLog();
-  const bool gbkTrail = GetACP() == 936 && loaderfuzz::HasGbkBackslashTrail(text);
-  if (!gbkTrail || !fuzz::Avoided("token-gbk-trail"))
-    loaderfuzz::ExpectNoSecretInLog(log, {params.token}, text);
+  loaderfuzz::ExpectNoSecretInLog(log, {params.token}, text);
 }
 
 }  // namespace

@@ -152,9 +152,7 @@ void Run(const fuzz::Bytes& input) {
   const bool read = ReadOpenGameRequest(request, params);
   const std::string log = loaderfuzz::TakeLog();
   FUZZ_EXPECT(read || log.find("reader.parse:") != std::string::npos, "request: a refused request left no log line");
-  const bool gbkTrail = GetACP() == 936 && loaderfuzz::HasGbkBackslashTrail(f[0]);
-  if (!gbkTrail || !fuzz::Avoided("token-gbk-trail"))
-    loaderfuzz::ExpectNoSecretInLog(log, {params.token}, text);
+  loaderfuzz::ExpectNoSecretInLog(log, {params.token}, text);
   CheckOptionLine(params);
   CheckPageAddress(params, f[9]);
 }

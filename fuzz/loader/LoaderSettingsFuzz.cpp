@@ -87,9 +87,13 @@ void Run(const fuzz::Bytes& input) {
       ? fuzz::WideFromBytes(fuzz::Bytes(input.begin() + static_cast<ptrdiff_t>(after), input.end()))
       : std::wstring();
 
-  // What the file held before, for the keys that will not be written.
+  // What the file held before, for the keys that will not be written. An element's name stands
+  // in the file as it is (no escape spells it): a key whose name the file lacks is not asked for,
+  // since every reading is a round of file calls under Wine.
+  const std::string fileText = fuzz::TextFromBytes(file);
   std::map<std::wstring, std::pair<bool, std::wstring>> before;
   for (const wchar_t* key : kKeys) {
+    if (fileText.find("<" + WideToCodePage(CP_UTF8, key)) == std::string::npos) continue;
     std::wstring value = L"\u0001untouched";
     const bool found = ReadSetting(key, g_path, value);
     before[key] = {found, value};
@@ -120,6 +124,11 @@ void Run(const fuzz::Bytes& input) {
     const bool found = ReadSetting(key, g_path, got);
     FUZZ_EXPECT(found, "read back: " + fuzz::Shown(key) + " is missing after it was written");
     std::wstring want = ThroughUtf8(value);
+    // A value of blanks alone reads back as no text: the XML library drops text that is only
+    // blanks. The owners are mending it (see README.md).
+    if (!want.empty() && want.find_first_not_of(L" \t\n\v\f\r") == std::wstring::npos &&
+        fuzz::Avoided("settings-blank-value"))
+      continue;
     // An element without text keeps the caller's string: an empty value reads as untouched.
     FUZZ_EXPECT(got == want || (want.empty() && got == L"\u0001unread"),
                 "read back: " + fuzz::Shown(key) + " reads " + fuzz::Shown(got) + " after " +

@@ -134,6 +134,9 @@ void Run(const fuzz::Bytes& input) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+  // GDI+ decodes through the imaging components, which are COM objects: with COM started once
+  // for the whole run they stay loaded, rather than being found and loaded anew for every image.
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   fuzz::Target target;
   target.name = "kit_image";
   target.generate = Generate;

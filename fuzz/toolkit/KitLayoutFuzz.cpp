@@ -102,9 +102,22 @@ void Run(const fuzz::Bytes& input) {
   }
 }
 
+// The first text drawn in a font family loads the family's files (the Chinese one takes seconds
+// under Wine): done once before the inputs, so that no input pays for it within its time limit.
+void LoadFonts() {
+  for (const char* face : {"微软雅黑", "宋体", "x"}) {
+    for (const char* bold : {"false", "true"}) {
+      const std::string xml = std::string("<Window><Font name=\"") + face + "\" size=\"40\" bold=\"" + bold +
+                              "\"/><Label text=\"雾岭 Tołk 0,9\" /></Window>";
+      Run(fuzz::BytesFromText(xml));
+    }
+  }
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+  LoadFonts();
   fuzz::Target target;
   target.name = "kit_layout";
   target.generate = Generate;
