@@ -411,6 +411,74 @@ bool ListFolder(HANDLE folder, const std::wstring& path, const std::wstring& roo
   }
 }
 
+// The folder whose files a removal is taking, opened on itself and checked once: its files are
+// opened by their names relative to it, so each file costs no walk along its full path, and no
+// name on the way can be turned into a link while the folder is held (it is shared for reading
+// and writing, not for deletion or renaming). One per thread: removals on different threads
+// don't share it.
+struct HeldFolder {
+  std::wstring path;      // as the listing spells it
+  std::wstring rootName;  // the object name it was checked against
+  FileHandle handle;      // empty when the folder doesn't lie under rootName as a real folder
+};
+thread_local HeldFolder t_heldFolder;
+
+// Whether name is root itself or lies under it, compared without regard to case.
+bool ObjectNameAtOrUnder(const std::wstring& name, const std::wstring& root) {
+  if (name.size() == root.size()) {
+    return !root.empty() && CompareStringOrdinal(name.data(), static_cast<int>(name.size()), root.data(),
+                                                 static_cast<int>(root.size()), TRUE) == CSTR_EQUAL;
+  }
+  return ObjectNameUnder(name, root);
+}
+
+HeldFolder& HoldFolder(const std::wstring& path, const std::wstring& rootName) {
+  HeldFolder& held = t_heldFolder;
+  if (held.path == path && held.rootName == rootName) return held;
+  held.handle.reset();
+  held.path = path;
+  held.rootName = rootName;
+  FileHandle folder = OpenFolderForListing(path, true);
+  if (folder && KindOf(HandleAttributes(folder.get())) == EntryKind::Directory &&
+      ObjectNameAtOrUnder(HandleObjectName(folder.get()), rootName)) {
+    held.handle = std::move(folder);
+  }
+  return held;
+}
+
+// Opens a file of the held folder by its name for deletion, as itself where the system can.
+FileHandle OpenInFolder(HANDLE folder, const std::wstring& name, DWORD access, DWORD& error) {
+  UNICODE_STRING text;
+  text.Buffer = const_cast<wchar_t*>(name.c_str());
+  text.Length = text.MaximumLength = static_cast<USHORT>(name.size() * sizeof(wchar_t));
+  OBJECT_ATTRIBUTES attributes;
+  InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE, folder, nullptr);
+  IO_STATUS_BLOCK io{};
+  HANDLE opened = INVALID_HANDLE_VALUE;
+  const NTSTATUS status =
+      NtCreateFile(&opened, access, &attributes, &io, nullptr, 0,
+                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN,
+                   FILE_OPEN_REPARSE_POINT | FILE_OPEN_FOR_BACKUP_INTENT, nullptr, 0);
+  if (status < 0) {
+    error = RtlNtStatusToDosError(status);
+    return FileHandle(INVALID_HANDLE_VALUE);
+  }
+  return FileHandle(opened);
+}
+
+RemoveStatus RemoveThroughHandle(HANDLE handle, const TreeEntry& entry, const std::wstring& rootName) {
+  if (entry.kind != EntryKind::File) {
+    const EntryKind now = KindOf(HandleAttributes(handle));
+    // A link must be held as itself; a system that opened its target instead would delete that.
+    if (entry.kind == EntryKind::Link && now != EntryKind::Link) return RemoveStatus::LinkKept;
+    if (now == EntryKind::Link) return DeleteThroughHandle(handle, false);
+  }
+  // A name that reaches out of the folder (a link put in its way, or one that the system
+  // reports as a plain file) is left with what it reaches.
+  if (!ObjectNameUnder(HandleObjectName(handle), rootName)) return RemoveStatus::Outside;
+  return DeleteThroughHandle(handle, entry.readOnly);
+}
+
 }  // namespace
 
 EntryKind file_util::Inspect(const std::wstring& path) {
@@ -443,24 +511,33 @@ bool file_util::ListTree(const std::wstring& root, std::vector<TreeEntry>& entri
 RemoveStatus file_util::RemoveEntry(const TreeEntry& entry, const std::wstring& rootName) {
   const DWORD access = DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE |
                        (entry.readOnly ? FILE_WRITE_ATTRIBUTES : 0);
+  const size_t cut = entry.path.find_last_of(L'\\');
+  if (entry.kind == EntryKind::File && cut != std::wstring::npos && cut + 1 < entry.path.size()) {
+    // Files go one folder after another: the folder is checked once, each file only for what
+    // can differ for a file (a file link that leads elsewhere).
+    const HeldFolder& held = HoldFolder(entry.path.substr(0, cut), rootName);
+    if (held.handle) {
+      DWORD error = 0;
+      FileHandle file = OpenInFolder(held.handle.get(), entry.path.substr(cut + 1), access, error);
+      if (!file) return StatusOf(error);
+      return RemoveThroughHandle(file.get(), entry, rootName);
+    }
+  } else {
+    // A folder or a link is about to go: no held folder may keep it (or its parent) alive.
+    ReleaseHeldFolder();
+  }
   FileHandle handle(CreateFileW(ExtendedPath(entry.path).c_str(), access,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING,
                                 FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   if (!handle) return StatusOf(GetLastError());
-  if (entry.kind != EntryKind::File) {
-    const EntryKind now = KindOf(HandleAttributes(handle.get()));
-    // A link must be held as itself; a system that opened its target instead would delete that.
-    if (entry.kind == EntryKind::Link && now != EntryKind::Link) return RemoveStatus::LinkKept;
-    if (now == EntryKind::Link) return DeleteThroughHandle(handle.get(), false);
-  }
-  // A name that reaches out of the folder (a link put in its way, or one that the system
-  // reports as a plain file) is left with what it reaches.
-  if (!ObjectNameUnder(HandleObjectName(handle.get()), rootName)) return RemoveStatus::Outside;
-  return DeleteThroughHandle(handle.get(), entry.readOnly);
+  return RemoveThroughHandle(handle.get(), entry, rootName);
 }
 
+void file_util::ReleaseHeldFolder() { t_heldFolder = HeldFolder(); }
+
 RemoveStatus file_util::RemoveRoot(const std::wstring& root, const std::wstring& rootName) {
+  ReleaseHeldFolder();
   FileHandle handle(CreateFileW(ExtendedPath(root).c_str(), DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING,

@@ -89,6 +89,9 @@ class file_util {
   // Removes one listed entry (a folder only when it is empty) through a handle on the entry
   // itself, and only when that handle's object lies under rootName (ObjectName of the root).
   virtual RemoveStatus RemoveEntry(const TreeEntry& entry, const std::wstring& rootName);
+  // RemoveEntry holds open the folder whose files it is removing, for the next file of the same
+  // folder; this lets it go (a folder or a link removed, or the root, lets it go too).
+  virtual void ReleaseHeldFolder();
   // Removes the (empty) root folder itself, when it still is the object named rootName.
   virtual RemoveStatus RemoveRoot(const std::wstring& root, const std::wstring& rootName);
 };

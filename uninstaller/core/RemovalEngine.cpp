@@ -186,8 +186,12 @@ class Removal {
         Remove(entry, rootName);
       }
       ++done;
-      if (visible_) observer_.SetProgressValue(ProgressPercent(done, total));
+      // The bar moves in whole percents: a value it already shows is not sent again.
+      const int percent = ProgressPercent(done, total);
+      if (visible_ && percent != shownPercent_) observer_.SetProgressValue(percent);
+      shownPercent_ = percent;
     }
+    files_.ReleaseHeldFolder();
   }
 
   // Folders and links, contents before the folder that holds them.
@@ -251,6 +255,7 @@ class Removal {
   bool visible_;
   std::wstring ownProgram_;
   std::vector<Leftover> leftovers_;
+  int shownPercent_ = -1;
 };
 
 }  // namespace

@@ -168,6 +168,35 @@ TEST(RemovalFaults, AFileWhosePermissionsDenyDeletionStays) {
   EXPECT_NE(observer.leftovers().find(guarded + L"（没有删除权限）"), std::wstring::npos);
 }
 
+// A folder moved out of the installation while its files go, before its first file or between
+// two of them: whatever the move managed, nothing that left the installation is deleted.
+TEST(RemovalFaults, AFolderMovedOutMidwayKeepsWhatLeftWithIt) {
+  for (int movedBefore : {1, 2}) {
+    SCOPED_TRACE("moved before the folder's file number " + std::to_string(movedBefore));
+    SmallInstallation inst;
+    WriteWide(inst.d + L"\\sub\\d.txt");
+    const std::wstring moved = inst.n + L"\\sub";
+    FaultyFiles files;
+    int seen = 0;
+    files.before = [&](const uninst::TreeEntry& entry, uninst::RemoveStatus&) {
+      if (entry.kind == uninst::EntryKind::File && EndsWith(entry.path.substr(0, entry.path.rfind(L'\\')), L"\\sub") &&
+          ++seen == movedBefore) {
+        MoveFileW(uninst::ExtendedPath(inst.d + L"\\sub").c_str(), uninst::ExtendedPath(moved).c_str());
+      }
+      return false;
+    };
+    RecordingObserver observer;
+    uninst::RemoveInstallation(uninst::RemovalJob{inst.d, L"", "", ""}, observer, files);
+    EXPECT_FALSE(WideExists(inst.d + L"\\a.txt"));
+    EXPECT_TRUE(WideExists(inst.n + L"\\keep.txt"));
+    if (WideExists(moved)) {
+      // What the move took out is whole, but for a file that had gone before it.
+      const int left = int(WideExists(moved + L"\\c.txt")) + int(WideExists(moved + L"\\d.txt"));
+      EXPECT_EQ(left, 3 - movedBefore);
+    }
+  }
+}
+
 TEST(RemovalFaults, PathsLongerThanTwoHundredSixtyCharacters) {
   SmallInstallation inst;
   std::wstring deep = inst.d;
