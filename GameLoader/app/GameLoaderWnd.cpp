@@ -40,6 +40,36 @@ bool WindowAnswers(HWND window)
            SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK, kAnswerTimeoutMs, &result) != 0;
 }
 
+void PostToGameManagerOf(const std::wstring& gameMgrId, UINT message)
+{
+    // A handle that names no window would make the post a thread message to ourselves.
+    const HWND manager = WindowFromDecimalText(gameMgrId);
+    if (IsWindow(manager))
+        PostMessageW(manager, message, 0, 0);
+}
+
+// LoadGame from the check of the game program on: the loader's window (when it has one) hidden,
+// the game started, and the game manager told when the game is missing or can't be started.
+void StartGameProgram(const LaunchParams& params, const std::wstring& gameExePath, HWND ownWindow)
+{
+    if (!PathFileExistsW(gameExePath.c_str())) {
+        LOADER_LOG(2, "GameLoaderWnd::LoadGame", L"PathFileExists " << gameExePath << L" not exists");
+        PostToGameManagerOf(params.gameMgrId, WM_GAMEMGR_START_FAILED);
+        return;
+    }
+    if (IsWindow(ownWindow))
+        ::ShowWindow(ownWindow, SW_HIDE);
+    const std::wstring options = BuildGameOptionLine(params);
+    SHELLEXECUTEINFOW start = {};
+    start.cbSize = sizeof start;
+    start.lpVerb = L"open";
+    start.lpFile = gameExePath.c_str();
+    start.lpParameters = options.c_str();
+    start.nShow = SW_SHOWNORMAL;
+    if (!ShellExecuteExW(&start))
+        PostToGameManagerOf(params.gameMgrId, WM_GAMEMGR_START_FAILED);
+}
+
 }  // namespace
 
 WK_BEGIN_MESSAGE_MAP(GameLoaderWnd, WindowImplBase)
@@ -48,7 +78,10 @@ WK_ON_MSGTYPE(DUI_MSGTYPE_TEXTCHANGED, OnIgnoredNotify)
 WK_ON_MSGTYPE(DUI_MSGTYPE_RETURN, OnIgnoredNotify)
 WK_END_MESSAGE_MAP()
 
-GameLoaderWnd::GameLoaderWnd(const std::wstring& launchText) : m_strCmdJson(launchText) {}
+GameLoaderWnd::GameLoaderWnd(const std::wstring& launchText, std::optional<LoaderStart> prepared)
+    : m_strCmdJson(launchText), m_prepared(std::move(prepared))
+{
+}
 
 GameLoaderWnd::~GameLoaderWnd()
 {
@@ -66,6 +99,38 @@ CControlUI* GameLoaderWnd::CreateControl(LPCTSTR pstrClass)
     if (pstrClass != nullptr && _wcsicmp(pstrClass, L"IeBrowser") == 0)
         return new CIeBrowserUI(m_hWnd, m_requests);
     return nullptr;
+}
+
+LoaderStart GameLoaderWnd::PrepareStart(const std::wstring& launchText)
+{
+    constexpr const char* kFunction = "GameLoaderWnd::InitWindow";
+    LoaderStart start;
+    start.gameId = kGameId;
+    start.gameExePath = ::BuildGamePath(start.gameId);
+    ParseCmdJson(launchText, start.params, GetSettingFilePath());
+
+    start.gameDir = ComposeGameDir(start.params.instGamePath, GetProgramFilesX86Directory(), start.gameId);
+    if (start.params.typeMode == L"1" && !start.params.gameMgrId.empty())
+        PostToGameManagerOf(start.params.gameMgrId, WM_GAMEMGR_TYPE_MODE);
+    WriteSetting(L"loginsource", start.params.source, GetSettingFilePath());
+    LOADER_LOG(2, kFunction, L"m_nGameInstalled is " << start.params.gameInstalled);
+    if (start.params.gameInstalled == 1) {
+        DWORD suppress = kSuppressCookiePersist;
+        InternetSetOptionW(nullptr, INTERNET_OPTION_SUPPRESS_BEHAVIOR, &suppress, sizeof suppress);
+    }
+    start.fileParam = GetBagFileParam(start.gameId);
+    LOADER_LOG(2, kFunction, L"GetBagFileParam fileparam=" << start.fileParam);
+    return start;
+}
+
+void GameLoaderWnd::StartGameWithoutWindow(const LoaderStart& start)
+{
+    if (start.params.token.empty()) {
+        LOADER_LOG(0, "GameLoaderWnd::InitWindow", L"tokenLogin 1 without token: the loader closes");
+        return;
+    }
+    LOADER_LOG(2, "GameLoaderWnd::LoadGame", L"GameLoaderWnd LoadGame start");
+    StartGameProgram(start.params, start.gameExePath, nullptr);
 }
 
 void GameLoaderWnd::InitWindow()
@@ -88,20 +153,12 @@ void GameLoaderWnd::InitWindow()
         if (m_strGameId == themed && m_pDownloadLayout != nullptr)
             m_pDownloadLayout->SetAttribute(L"bkimage", (m_strGameId + L"_download_bk.jpg").c_str());
     }
-    BuildGamePath();
-    ParseCmdJson(m_strCmdJson, m_params, GetSettingFilePath());
-
-    m_strGameDir = ComposeGameDir(m_params.instGamePath, GetProgramFilesX86Directory(), m_strGameId);
-    if (m_params.typeMode == L"1" && !m_params.gameMgrId.empty())
-        PostToGameManager(WM_GAMEMGR_TYPE_MODE);
-    WriteSetting(L"loginsource", m_params.source, GetSettingFilePath());
-    LOADER_LOG(2, kFunction, L"m_nGameInstalled is " << m_params.gameInstalled);
-    if (m_params.gameInstalled == 1) {
-        DWORD suppress = kSuppressCookiePersist;
-        InternetSetOptionW(nullptr, INTERNET_OPTION_SUPPRESS_BEHAVIOR, &suppress, sizeof suppress);
-    }
-    m_strFileParam = GetBagFileParam(m_strGameId);
-    LOADER_LOG(2, kFunction, L"GetBagFileParam fileparam=" << m_strFileParam);
+    LoaderStart start = m_prepared ? std::move(*m_prepared) : PrepareStart(m_strCmdJson);
+    m_prepared.reset();
+    m_params = std::move(start.params);
+    m_strGameExePath = std::move(start.gameExePath);
+    m_strGameDir = std::move(start.gameDir);
+    m_strFileParam = std::move(start.fileParam);
     if (m_pWizardTab != nullptr)
         m_pWizardTab->SelectItem(0);
 
@@ -149,23 +206,7 @@ void GameLoaderWnd::LoadGame()
         return;
     }
     m_bGameStarted = true;
-    if (!PathFileExistsW(m_strGameExePath.c_str())) {
-        LOADER_LOG(2, kFunction, L"PathFileExists " << m_strGameExePath << L" not exists");
-        PostToGameManager(WM_GAMEMGR_START_FAILED);
-        CloseOwnWindow();
-        return;
-    }
-    if (IsWindow(m_hWnd))
-        ::ShowWindow(m_hWnd, SW_HIDE);
-    const std::wstring options = BuildGameOptionLine(m_params);
-    SHELLEXECUTEINFOW start = {};
-    start.cbSize = sizeof start;
-    start.lpVerb = L"open";
-    start.lpFile = m_strGameExePath.c_str();
-    start.lpParameters = options.c_str();
-    start.nShow = SW_SHOWNORMAL;
-    if (!ShellExecuteExW(&start))
-        PostToGameManager(WM_GAMEMGR_START_FAILED);
+    StartGameProgram(m_params, m_strGameExePath, m_hWnd);
     CloseOwnWindow();
 }
 
@@ -246,14 +287,6 @@ bool GameLoaderWnd::IgnoredNow(const wchar_t* what) const
         return false;
     LOADER_LOG(0, "GameLoaderWnd::HandleCustomMessage", what << L" ignored: " << why);
     return true;
-}
-
-void GameLoaderWnd::PostToGameManager(UINT message)
-{
-    // A handle that names no window would make the post a thread message to ourselves.
-    const HWND manager = WindowFromDecimalText(m_params.gameMgrId);
-    if (IsWindow(manager))
-        PostMessageW(manager, message, 0, 0);
 }
 
 void GameLoaderWnd::CloseOwnWindow()

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "LaunchParams.h"
@@ -23,11 +24,33 @@ constexpr UINT kPageLoadTimeoutMs = 60000;
 // Timer of that wait (beside TIMER_DOWNLOAD_TIP).
 constexpr UINT_PTR kPageLoadTimer = 1140;
 
+// What the start-up works out before any window is needed: the launch parameters and the game's
+// program, folder and page parameter.
+struct LoaderStart {
+    LaunchParams params;
+    std::wstring gameId;
+    std::wstring gameExePath;
+    std::wstring gameDir;
+    std::wstring fileParam;
+};
+
 class GameLoaderWnd : public WindowKit::WindowImplBase {
 public:
-    explicit GameLoaderWnd(const std::wstring& launchText);
+    // `prepared`: the start-up steps that need no window, already run by PrepareStart; without
+    // it InitWindow runs them itself.
+    explicit GameLoaderWnd(const std::wstring& launchText, std::optional<LoaderStart> prepared = std::nullopt);
     // Posts WM_QUIT (code 0): the loader's message loop ends with its window.
     ~GameLoaderWnd() override;
+
+    // The steps of the window's start-up that need no window, in their order: the launch text
+    // read, the game manager told of typeMode 1, "loginsource" stored, the cookie option, the
+    // page's file parameter, and their log lines.
+    static LoaderStart PrepareStart(const std::wstring& launchText);
+    // True when the start-up starts the game at once (tokenLogin 1) instead of loading the page.
+    static bool StartsGameAtOnce(const LoaderStart& start) { return start.params.tokenLogin == L"1"; }
+    // The start-up's end for tokenLogin 1 where no window is made, as the window would do it:
+    // the game is started (nothing without a token); the loader then ends.
+    static void StartGameWithoutWindow(const LoaderStart& start);
 
     void InitWindow() override;
     LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) override;
@@ -70,7 +93,6 @@ private:
     void OnProgress(WPARAM percent);
     void OnNetworkError();
     void ShowExitMenu();
-    void PostToGameManager(UINT message);
     void CloseOwnWindow();
     // Shows one of the loader's own boxes; while it is up, requests that would open another box,
     // start the game or close the window are ignored (see IgnoredNow).
@@ -87,6 +109,7 @@ private:
     WindowKit::CControlUI* m_pDownloadLayout = nullptr;
     std::wstring m_strGameExePath;
     std::wstring m_strCmdJson;
+    std::optional<LoaderStart> m_prepared;
     LaunchParams m_params;
     std::wstring m_strGameId;
     std::wstring m_strFileParam;

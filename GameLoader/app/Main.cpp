@@ -2,6 +2,8 @@
 // otherwise the main window until it is closed. Every path ends with exit code 0.
 #include <windows.h>
 
+#include <utility>
+
 #include "GameExitNotice.h"
 #include "GameLoaderWnd.h"
 #include "LaunchParams.h"
@@ -62,10 +64,18 @@ int WINAPI wWinMain(HINSTANCE hInstance, HINSTANCE, PWSTR, int)
         LOADER_LOG(0, kFunction, L"CoInitialize false");
         return 0;
     }
+    // The start-up's window-free steps come first: with tokenLogin 1 they end in the game's start,
+    // and a window that would never be shown is not made at all (nor the browser, the skin and
+    // the display's libraries that it would bring in).
+    LoaderStart start = GameLoaderWnd::PrepareStart(launchText);
+    if (GameLoaderWnd::StartsGameAtOnce(start)) {
+        GameLoaderWnd::StartGameWithoutWindow(start);
+        return 0;
+    }
     WindowKit::CShadowUI::Initialize(hInstance);
 
     // The window deletes itself when it is destroyed.
-    auto* window = new (std::nothrow) GameLoaderWnd(launchText);
+    auto* window = new (std::nothrow) GameLoaderWnd(launchText, std::move(start));
     if (window == nullptr) {
         LOADER_LOG(0, kFunction, L"new GameLoaderWnd false");
         return 0;

@@ -205,6 +205,26 @@ TEST_F(LoaderProgram, TokenLoginStartsTheGameAtOnce)
     EXPECT_TRUE(Received().empty());
 }
 
+TEST_F(LoaderProgram, TokenLoginLogsTheWindowsStartUpStepsInTheirOrder)
+{
+    // The game is started before any window is made; the log reads as the window's start-up.
+    AddGame();
+    HANDLE loader = Start(L"--source=LD --tokenLogin=1 --token=T");
+    EXPECT_EQ(ExitCode(loader), 0);
+    EXPECT_FALSE(LaunchedArguments().empty());
+    const std::string log = NewLog();
+    size_t at = 0;
+    for (const std::string line : {"GameLoaderWnd::InitWindow] : m_nGameInstalled is 0",
+                                   "GameLoaderWnd::InitWindow] : GetBagFileParam fileparam=",
+                                   "GameLoaderWnd::LoadGame] : GameLoaderWnd LoadGame start"}) {
+        const size_t found = log.find(line, at);
+        ASSERT_NE(found, std::string::npos) << line;
+        const size_t lineStart = log.rfind('\n', found) + 1;
+        EXPECT_EQ(log.compare(log.find('[', lineStart), 19, "[GameLoaderWnd.cpp<"), 0) << line;
+        at = found + line.size();
+    }
+}
+
 TEST_F(LoaderProgram, WithoutTheGameProgramTheGameManagerIsTold)
 {
     HANDLE loader = Start(L"--source=LD --tokenLogin=1 --token=T --gameMgrId=" + ClientText());
