@@ -1,6 +1,8 @@
 #include "WindowKit/UIShadow.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <string>
 
 #include "Render.h"
@@ -13,7 +15,68 @@ namespace {
 constexpr wchar_t kShadowClass[] = L"WindowKitShadow";
 std::atomic<bool> g_registered{false};
 
+// The source pixel for each place of a stretch from `from` pixels to `to` places, nearest first:
+// the middle of each place taken back into the source.
+std::vector<int> NearestSources(int sourceStart, int from, int to) {
+    std::vector<int> map(size_t(std::max(to, 0)));
+    for (int i = 0; i < to; ++i)
+        map[size_t(i)] = sourceStart + int((int64_t(2 * i + 1) * from) / (int64_t(2) * to));
+    return map;
+}
+
+// The image's pixels, premultiplied, top-down.
+bool ReadPixels(Gdiplus::Bitmap& image, std::vector<uint32_t>& pixels) {
+    const INT w = INT(image.GetWidth()), h = INT(image.GetHeight());
+    if (w <= 0 || h <= 0) return false;
+    pixels.assign(size_t(w) * size_t(h), 0);
+    Gdiplus::Rect whole(0, 0, w, h);
+    Gdiplus::BitmapData data{};
+    data.Width = UINT(w);
+    data.Height = UINT(h);
+    data.Stride = w * 4;
+    data.PixelFormat = PixelFormat32bppPARGB;
+    data.Scan0 = pixels.data();
+    if (image.LockBits(&whole, Gdiplus::ImageLockModeRead | Gdiplus::ImageLockModeUserInputBuf, PixelFormat32bppPARGB,
+                       &data) != Gdiplus::Ok)
+        return false;
+    image.UnlockBits(&data);
+    return true;
+}
+
 }  // namespace
+
+std::vector<uint32_t> StretchNineSlices(const std::vector<uint32_t>& pixels, int width, int height,
+                                        const RECT& corner, int outWidth, int outHeight) {
+    if (width <= 0 || height <= 0 || outWidth <= 0 || outHeight <= 0 ||
+        pixels.size() < size_t(width) * size_t(height))
+        return {};
+    std::vector<uint32_t> out(size_t(outWidth) * size_t(outHeight), 0);
+    const LONG sx[4] = {0, corner.left, width - corner.right, width};
+    const LONG sy[4] = {0, corner.top, height - corner.bottom, height};
+    const LONG dx[4] = {0, corner.left, outWidth - corner.right, outWidth};
+    const LONG dy[4] = {0, corner.top, outHeight - corner.bottom, outHeight};
+    for (int row = 0; row < 3; ++row) {
+        const LONG sh = sy[row + 1] - sy[row], dh = dy[row + 1] - dy[row];
+        if (sh <= 0 || dh <= 0) continue;
+        const std::vector<int> rows = NearestSources(int(sy[row]), int(sh), int(dh));
+        for (int col = 0; col < 3; ++col) {
+            const LONG sw = sx[col + 1] - sx[col], dw = dx[col + 1] - dx[col];
+            if (sw <= 0 || dw <= 0) continue;
+            const std::vector<int> cols = NearestSources(int(sx[col]), int(sw), int(dw));
+            for (LONG y = 0; y < dh; ++y) {
+                const LONG outY = dy[row] + y;
+                if (outY < 0 || outY >= outHeight) continue;
+                const uint32_t* in = pixels.data() + size_t(rows[size_t(y)]) * size_t(width);
+                uint32_t* line = out.data() + size_t(outY) * size_t(outWidth);
+                for (LONG x = 0; x < dw; ++x) {
+                    const LONG outX = dx[col] + x;
+                    if (outX >= 0 && outX < outWidth) line[outX] = in[cols[size_t(x)]];
+                }
+            }
+        }
+    }
+    return out;
+}
 
 CShadowUI::CShadowUI(CPaintManagerUI* pManager) : m_pManager(pManager) {}
 
@@ -87,19 +150,7 @@ void CShadowUI::Update() {
         HBITMAP bmp = ::CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
         if (dc && bmp && bits) {
             HGDIOBJ old = ::SelectObject(dc, bmp);
-            {
-                EnsureGdiplus();
-                Gdiplus::Bitmap canvas(size.cx, size.cy, size.cx * 4, PixelFormat32bppPARGB, static_cast<BYTE*>(bits));
-                Gdiplus::Graphics g(&canvas);
-                g.Clear(Gdiplus::Color(0, 0, 0, 0));
-                std::wstring desc = m_sImage;
-                if (desc.find(L'=') == std::wstring::npos) {
-                    desc = L"file='" + desc + L"' corner='" + std::to_wstring(m_rcCorner.left) + L"," +
-                           std::to_wstring(m_rcCorner.top) + L"," + std::to_wstring(m_rcCorner.right) + L"," +
-                           std::to_wstring(m_rcCorner.bottom) + L"'";
-                }
-                DrawImageDescription(g, m_pManager, RECT{0, 0, size.cx, size.cy}, desc);
-            }
+            DrawInto(static_cast<uint32_t*>(bits), size);
             ::GdiFlush();
             POINT src{0, 0};
             BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
@@ -112,6 +163,38 @@ void CShadowUI::Update() {
     }
     // Just below the owner in the z-order.
     ::SetWindowPos(m_hWnd, owner, dst.x, dst.y, size.cx, size.cy, SWP_NOACTIVATE | SWP_SHOWWINDOW);
+}
+
+}  // namespace WindowKit
+
+namespace WindowKit {
+
+bool CShadowUI::DrawInto(uint32_t* bits, SIZE size) {
+    std::wstring desc = m_sImage;
+    if (desc.find(L'=') == std::wstring::npos) {
+        desc = L"file='" + desc + L"' corner='" + std::to_wstring(m_rcCorner.left) + L"," +
+               std::to_wstring(m_rcCorner.top) + L"," + std::to_wstring(m_rcCorner.right) + L"," +
+               std::to_wstring(m_rcCorner.bottom) + L"'";
+    }
+    const ImageDescription d = ParseImageDescription(desc);
+    Gdiplus::Bitmap* image = m_pManager->GetImage(d.file);
+    if (!image) return false;
+    // The whole image in nine slices, as a shadow is: its pixels are stretched here directly.
+    // GDI+ would take a good part of a second for a window's size under Wine, on the window's
+    // thread, as the window is shown.
+    std::vector<uint32_t> pixels;
+    if (!d.source && !d.dest && d.fade == 255 && ReadPixels(*image, pixels)) {
+        const std::vector<uint32_t> drawn = StretchNineSlices(pixels, INT(image->GetWidth()), INT(image->GetHeight()),
+                                                              d.corner, size.cx, size.cy);
+        if (!drawn.empty()) {
+            std::memcpy(bits, drawn.data(), drawn.size() * sizeof(uint32_t));
+            return true;
+        }
+    }
+    Gdiplus::Bitmap canvas(size.cx, size.cy, size.cx * 4, PixelFormat32bppPARGB, reinterpret_cast<BYTE*>(bits));
+    Gdiplus::Graphics g(&canvas);
+    g.Clear(Gdiplus::Color(0, 0, 0, 0));
+    return DrawImageDescription(g, m_pManager, RECT{0, 0, size.cx, size.cy}, desc);
 }
 
 }  // namespace WindowKit

@@ -2,11 +2,21 @@
 // A drop shadow drawn from an image in a layered window that follows its owner and stays just
 // below it.
 
+#include <cstdint>
+#include <vector>
+
 #include "WindowKit/UIBase.h"
 
 namespace WindowKit {
 
 class CPaintManagerUI;
+
+// Nine slices of premultiplied 32-bit pixels (top-down rows, width × height) stretched to
+// outWidth × outHeight: the corners keep their size, the edges stretch one way and the middle
+// both ways, each pixel taken from its nearest source pixel. Empty when a size is not positive or
+// the pixels are fewer than the size says.
+std::vector<uint32_t> StretchNineSlices(const std::vector<uint32_t>& pixels, int width, int height,
+                                        const RECT& corner, int outWidth, int outHeight);
 
 class CShadowUI {
 public:
@@ -31,6 +41,10 @@ public:
     void Update();
 
 private:
+    // Draws the image around a window of the given size into premultiplied pixels; false when the
+    // image can't be had.
+    bool DrawInto(uint32_t* bits, SIZE size);
+
     CPaintManagerUI* m_pManager;
     HWND m_hWnd = nullptr;
     CDuiString m_sImage;
