@@ -1,8 +1,9 @@
-// One run of the removal benchmark (bench/uninstaller_bench.sh), on three identical trees of
-// files: the uninstaller's wizard removes an installation, from the click on its uninstall button
-// until the tree is gone, while its window thread is probed (StallProbe.h); then the plain
-// Win32 removal program removes the second tree. The third tree is left for the script, which
-// removes it with the system's own rm -rf.
+// One run of the removal benchmark (bench/uninstaller_bench.sh), on identical trees of files: the
+// plain Win32 removal program removes one tree; the uninstaller's wizard removes an installation,
+// from the click on its uninstall button until the tree is gone, while its window thread is probed
+// (StallProbe.h); then the plain program removes a second tree. The plain figure is the mean of
+// the runs before and after, so that a machine whose load drifts during the run weighs on both
+// sides alike. The last tree is left for the script, which removes it with the system's own rm -rf.
 //   uninstaller_run <folder> <uninstaller.exe> <plain_removal.exe> <files> <folders>
 #include "LoopbackServer.h"  // Winsock before the rest of Windows
 
@@ -114,10 +115,17 @@ int Run(const std::string& folder, const std::wstring& program, const std::wstri
     drive::DemoInstallation inst(folder + "\\wizard", options);
     inst.AddUninstaller(program);
     const std::string plainTree = folder + "\\plain\\Korvane Client";
+    const std::string plainBeforeTree = folder + "\\plain-before\\Korvane Client";
     const std::string rmTree = folder + "\\rm\\Korvane Client";
     const int plainFiles = drive::LayOutTree(plainTree, files, folders, options.fileBytes);
     const int rmFiles = drive::LayOutTree(rmTree, files, folders, options.fileBytes);
+    drive::LayOutTree(plainBeforeTree, files, folders, options.fileBytes);
     const std::string data = inst.dir() + "\\data";
+
+    double plainBeforeMs = -1, plainBeforeWholeMs = -1;
+    std::string plainBeforeSaid;
+    const bool plainBeforeRan =
+        RunPlainRemoval(plainProgram, plainBeforeTree, plainBeforeMs, plainBeforeWholeMs, plainBeforeSaid);
 
     drive::WizardProcess wizard;
     if (!wizard.Start(inst.program(), uninst::FromAnsi(folder), uninst::FromAnsi(folder + "\\stderr.log")) ||
@@ -167,18 +175,21 @@ int Run(const std::string& folder, const std::wstring& program, const std::wstri
     std::string plainSaid;
     const bool plainRan = RunPlainRemoval(plainProgram, plainTree, plainMs, plainWholeMs, plainSaid);
 
-    Say("files: %d in the installation, %d in the copy for the plain removal, %d in the copy for rm -rf", int(listed),
+    Say("files: %d in the installation, %d in each copy for the plain removal, %d in the copy for rm -rf", int(listed),
         plainFiles, rmFiles);
     Say("uninstaller: %.2f s from the uninstall click until the tree was gone; finish page seen at %.2f s%s "
         "(%d files left: the running program; bar changed %d times, label %d times)",
         treeGone, finishAt, finishShown ? "" : " (NOT seen)", int(left), barChanges, labelChanges);
-    if (!plainRan) {
-        Say("plain Win32 removal: did not run (%s)", plainSaid.c_str());
+    if (!plainRan || !plainBeforeRan) {
+        Say("plain Win32 removal: did not run (%s)", (plainRan ? plainBeforeSaid : plainSaid).c_str());
         return 1;
     }
-    Say("plain Win32 removal: %.2f s inside the program, %.2f s with its start (%s; %s)", plainMs / 1000,
-        plainWholeMs / 1000, Exists(plainTree) ? "NOT all removed" : "all removed", plainSaid.c_str());
-    Say("ratio uninstaller / plain removal: %.2f (goal <= 1.0)", treeGone / (plainMs / 1000));
+    const double plainMeanMs = (plainBeforeMs + plainMs) / 2;
+    Say("plain Win32 removal: %.2f s inside the program, the mean of %.2f s before the uninstaller and %.2f s "
+        "after it (%.2f s with its start; %s; %s)",
+        plainMeanMs / 1000, plainBeforeMs / 1000, plainMs / 1000, plainWholeMs / 1000,
+        Exists(plainTree) || Exists(plainBeforeTree) ? "NOT all removed" : "all removed", plainSaid.c_str());
+    Say("ratio uninstaller / plain removal: %.2f (goal <= 1.0)", treeGone / (plainMeanMs / 1000));
     Say("wizard's window thread: longest stall %.1f ms (%.2f s after the click), median %.1f ms, %d of %d probes "
         "every 20 ms answered after more than 50 ms, %d unanswered (goal: longest < 50 ms)",
         stalls.longestMs, (stalls.longestAtMs - probeAtClick) / 1000, stalls.medianMs, stalls.over50,

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# The uninstaller's removal against the floors it is measured by, on three identical trees of
+# The uninstaller's removal against the floors it is measured by, on four identical trees of
 # FILES files of 1 KiB in FOLDERS folders, in one run under one warm wineserver:
 # - the uninstaller's wizard, from the click on its uninstall button until the tree is gone, while
 #   its window thread is probed with WM_NULL every 20 ms (goal: longest stall < 50 ms), the bar and
 #   the label watched on the screen;
-# - a plain Win32 removal program (FindFirstFileExW, DeleteFileW, RemoveDirectoryW) on the second
-#   tree (goal: uninstaller / plain <= 1.0);
-# - the system's own rm -rf on the third tree, the limit.
+# - a plain Win32 removal program (FindFirstFileExW, DeleteFileW, RemoveDirectoryW) on a copy
+#   before the uninstaller and on another after it, against the mean of the two (goal:
+#   uninstaller / plain <= 1.0): a load that drifts during the run weighs on both sides alike;
+# - the system's own rm -rf on the last tree, the limit.
 # Once on a quiet machine and once beside a second busy process that the benchmark starts. Where
 # this machine runs no 32-bit programs the 64-bit builds stand in for the shipped ones.
 #   FILES    files (default 20000)
