@@ -110,7 +110,7 @@ TEST(DialogBuilder, NumbersAtTheEndsOfTheirRangeStillLayOut) {
     }
 }
 
-TEST(DialogBuilder, FontSizesAreHeldBetweenOnePixelAndAScreensHeight) {
+TEST(DialogBuilder, FontSizesAreHeldBetweenOneAndTwoHundredPixels) {
     // The layout that made GDI+ crash while the label's font was made, with other sizes.
     const struct {
         const char* size;
