@@ -117,9 +117,18 @@ void CShadowUI::OnOwnerMessage(UINT uMsg, WPARAM, LPARAM) {
 void CShadowUI::Update() {
     HWND owner = m_pManager ? m_pManager->GetPaintWindow() : nullptr;
     if (!owner || !m_bEnabled || m_sImage.empty()) return;
+    RECT rc;
+    ::GetWindowRect(owner, &rc);
+    rc.left -= m_rcCorner.left;
+    rc.top -= m_rcCorner.top;
+    rc.right += m_rcCorner.right;
+    rc.bottom += m_rcCorner.bottom;
+    SIZE size{rc.right - rc.left, rc.bottom - rc.top};
     bool visible = ::IsWindowVisible(owner) && !::IsIconic(owner) && !::IsZoomed(owner);
     if (!visible) {
         if (m_hWnd) ::ShowWindow(m_hWnd, SW_HIDE);
+        // Decoding the image and stretching it is done now, not in the moment the window shows.
+        if (size.cx > 0 && size.cy > 0 && (size.cx != m_szPainted.cx || size.cy != m_szPainted.cy)) Prepare(size);
         return;
     }
     if (!m_hWnd) {
@@ -130,13 +139,6 @@ void CShadowUI::Update() {
         if (!m_hWnd) return;
         m_szPainted = {};
     }
-    RECT rc;
-    ::GetWindowRect(owner, &rc);
-    rc.left -= m_rcCorner.left;
-    rc.top -= m_rcCorner.top;
-    rc.right += m_rcCorner.right;
-    rc.bottom += m_rcCorner.bottom;
-    SIZE size{rc.right - rc.left, rc.bottom - rc.top};
     POINT dst{rc.left, rc.top};
     if (size.cx != m_szPainted.cx || size.cy != m_szPainted.cy) {
         BITMAPINFO bmi{};
@@ -150,7 +152,10 @@ void CShadowUI::Update() {
         HBITMAP bmp = ::CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
         if (dc && bmp && bits) {
             HGDIOBJ old = ::SelectObject(dc, bmp);
-            DrawInto(static_cast<uint32_t*>(bits), size);
+            if (Prepare(size)) std::memcpy(bits, m_prepared.data(), m_prepared.size() * sizeof(uint32_t));
+            // Once on the screen the pixels are not needed again unless the size changes.
+            m_prepared = std::vector<uint32_t>();
+            m_szPrepared = {};
             ::GdiFlush();
             POINT src{0, 0};
             BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
@@ -168,6 +173,18 @@ void CShadowUI::Update() {
 }  // namespace WindowKit
 
 namespace WindowKit {
+
+bool CShadowUI::Prepare(SIZE size) {
+    if (size.cx == m_szPrepared.cx && size.cy == m_szPrepared.cy && !m_prepared.empty()) return true;
+    m_szPrepared = {};
+    m_prepared.assign(size_t(size.cx) * size_t(size.cy), 0);
+    if (!DrawInto(m_prepared.data(), size)) {
+        m_prepared = std::vector<uint32_t>();
+        return false;
+    }
+    m_szPrepared = size;
+    return true;
+}
 
 bool CShadowUI::DrawInto(uint32_t* bits, SIZE size) {
     std::wstring desc = m_sImage;

@@ -44,6 +44,9 @@ private:
     // Draws the image around a window of the given size into premultiplied pixels; false when the
     // image can't be had.
     bool DrawInto(uint32_t* bits, SIZE size);
+    // The shadow's pixels for a size, drawn while the owner is still hidden, so that showing it
+    // is only a copy; false when they can't be drawn.
+    bool Prepare(SIZE size);
 
     CPaintManagerUI* m_pManager;
     HWND m_hWnd = nullptr;
@@ -51,6 +54,8 @@ private:
     RECT m_rcCorner{};
     bool m_bEnabled = false;
     SIZE m_szPainted{};
+    std::vector<uint32_t> m_prepared;
+    SIZE m_szPrepared{};
 };
 
 }  // namespace WindowKit
