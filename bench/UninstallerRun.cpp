@@ -21,6 +21,7 @@
 #include "StallProbe.h"
 #include "TextUtil.h"
 #include "WizardDriver.h"
+#include "Win32Base/TextConvert.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ bool RunPlainRemoval(const std::wstring& program, const std::string& folder, dou
     HANDLE read = nullptr, write = nullptr;
     if (!::CreatePipe(&read, &write, &inherit, 0)) return false;
     ::SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
-    std::wstring command = L"\"" + program + L"\" \"" + uninst::FromAnsi(folder) + L"\"";
+    std::wstring command = L"\"" + program + L"\" \"" + win32::FromAnsi(folder) + L"\"";
     STARTUPINFOW si{};
     si.cb = sizeof(si);
     si.dwFlags = STARTF_USESTDHANDLES;
@@ -128,7 +129,7 @@ int Run(const std::string& folder, const std::wstring& program, const std::wstri
         RunPlainRemoval(plainProgram, plainBeforeTree, plainBeforeMs, plainBeforeWholeMs, plainBeforeSaid);
 
     drive::WizardProcess wizard;
-    if (!wizard.Start(inst.program(), uninst::FromAnsi(folder), uninst::FromAnsi(folder + "\\stderr.log")) ||
+    if (!wizard.Start(inst.program(), win32::FromAnsi(folder), win32::FromAnsi(folder + "\\stderr.log")) ||
         !wizard.WaitForWindow(60000)) {
         Say("cannot start the uninstaller");
         return 1;
@@ -204,5 +205,5 @@ int wmain(int argc, wchar_t** argv) {
         std::fprintf(stderr, "usage: uninstaller_run <folder> <uninstaller.exe> <plain_removal.exe> <files> <folders>\n");
         return 2;
     }
-    return Run(uninst::ToAnsi(argv[1]), argv[2], argv[3], _wtoi(argv[4]), _wtoi(argv[5]));
+    return Run(win32::ToAnsi(argv[1]), argv[2], argv[3], _wtoi(argv[4]), _wtoi(argv[5]));
 }

@@ -15,8 +15,8 @@
 #include "PageAddress.h"
 #include "SettingsFile.h"
 #include "ShellFolders.h"
-#include "TextConvert.h"
 #include "WebBrowserEvent.h"
+#include "LoaderText.h"
 
 using namespace WindowKit;
 

@@ -5,7 +5,7 @@
 #include "OpenGameRequests.h"
 #include "PageAddress.h"
 #include "PageCommand.h"
-#include "TextConvert.h"
+#include "Win32Base/TextConvert.h"
 
 const wchar_t kBridgeName[] = L"g_callCppFunc";
 
@@ -27,7 +27,7 @@ UINT MessageOf(PageCommand command)
 
 void CallCppFunc(HWND window, const std::wstring& text, OpenGameRequests& requests)
 {
-    const std::string command = WideToCodePage(CP_ACP, text);
+    const std::string command = win32::ToAnsi(text);
     const PageCommand which = ReadPageCommand(command);
     if (which == PageCommand::None)
         return;

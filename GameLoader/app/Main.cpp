@@ -10,9 +10,9 @@
 #include "LoaderConstants.h"
 #include "LoaderMessages.h"
 #include "Logger.h"
-#include "TextConvert.h"
-#include "Win32Handles.h"
 #include "WindowKit/WindowKit.h"
+#include "Win32Base/TextConvert.h"
+#include "Win32Base/UniqueHandle.h"
 
 namespace {
 constexpr const char* kFunction = "wWinMain";
@@ -22,11 +22,11 @@ int WINAPI wWinMain(HINSTANCE hInstance, HINSTANCE, PWSTR, int)
 {
     WindowKit::CPaintManagerUI::SetInstance(hInstance);
     const std::wstring logFolder = PrepareLogFolder();
-    Logger::initializePathDir(WideToCodePage(CP_ACP, logFolder));
+    Logger::initializePathDir(win32::ToAnsi(logFolder));
     LOADER_LOG(2, kFunction, L"Logger::initializePathDir:" << logFolder);
 
     const std::wstring displayName = DisplayName();
-    const std::wstring mutexName = AnsiToWide(kInstanceMutexName);
+    const std::wstring mutexName = win32::FromAnsi(kInstanceMutexName);
 
     // A game-exit notice needs no window: it is answered even while another loader runs, which
     // would otherwise only be raised and the client never told that the game has ended.
@@ -36,7 +36,7 @@ int WINAPI wWinMain(HINSTANCE hInstance, HINSTANCE, PWSTR, int)
         return 0;
 
     // The handle stays open until the process ends: the mutex's existence is the signal.
-    UniqueHandle instance(CreateMutexW(nullptr, TRUE, mutexName.c_str()));
+    win32::UniqueHandle instance(CreateMutexW(nullptr, TRUE, mutexName.c_str()));
     if (GetLastError() == ERROR_ALREADY_EXISTS) {
         LOADER_LOG(2, kFunction, L"CreateMutex ERROR_ALREADY_EXISTS:" << mutexName);
         const HWND running = FindWindowW(nullptr, displayName.c_str());
@@ -59,7 +59,7 @@ int WINAPI wWinMain(HINSTANCE hInstance, HINSTANCE, PWSTR, int)
         return 0;
     }
 
-    ComApartment com;
+    win32::ComApartment com;
     if (!com.ok()) {
         LOADER_LOG(0, kFunction, L"CoInitialize false");
         return 0;

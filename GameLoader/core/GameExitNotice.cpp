@@ -5,7 +5,8 @@
 #include "Logger.h"
 #include "SecretMask.h"
 #include "SettingsFile.h"
-#include "TextConvert.h"
+#include "Win32Base/TextConvert.h"
+#include "LoaderText.h"
 
 namespace {
 constexpr const char* kFunction = "IsGameExit";
@@ -34,7 +35,7 @@ int ReadGameExitType(const std::wstring& launchText, const Json::Value* root, bo
 
 std::optional<Json::Value> ReadLaunchText(const std::wstring& launchText)
 {
-    return ParseJsonText(WideToCodePage(CP_UTF8, launchText));
+    return ParseJsonText(win32::ToUtf8(launchText));
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 #include "RegistryText.h"
 #include "SecretMask.h"
 #include "ShellFolders.h"
-#include "TextConvert.h"
+#include "Win32Base/TextConvert.h"
+#include "Win32Base/ModulePath.h"
+#include "LoaderText.h"
 
 std::wstring GetRegisteredGameDir(const std::wstring& gameId)
 {
@@ -31,7 +33,7 @@ std::wstring ComposeGamePath(const std::wstring& registeredDir, const std::wstri
 
 std::wstring BuildGamePath(const std::wstring& gameId)
 {
-    return ComposeGamePath(GetRegisteredGameDir(gameId), GetModuleDirectory(), gameId);
+    return ComposeGamePath(GetRegisteredGameDir(gameId), win32::ModuleDirectory(), gameId);
 }
 
 std::wstring QuoteCommandLineArgument(const std::wstring& argument)
@@ -85,11 +87,11 @@ bool ReadOpenGameRequest(const std::string& request, LaunchParams& params)
     // started all the same.
     const bool parsed = ReadJsonText(request, [&params](const Json::Value& root) {
         if (auto token = StringMember(root, "token"))
-            params.token = AnsiToWide(*token);
+            params.token = win32::FromAnsi(TextBeforeNul(*token));
         if (auto ldExt = StringMember(root, "ldext"))
-            params.ldExt = AnsiToWide(*ldExt);
+            params.ldExt = win32::FromAnsi(TextBeforeNul(*ldExt));
     });
     if (!parsed)
-        LOADER_LOG(0, "GameLoaderWnd::OnOpenGame", L"reader.parse:" << MaskToken(AnsiToWide(request)) << L" false");
+        LOADER_LOG(0, "GameLoaderWnd::OnOpenGame", L"reader.parse:" << MaskToken(win32::FromAnsi(TextBeforeNul(request))) << L" false");
     return parsed;
 }

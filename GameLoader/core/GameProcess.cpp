@@ -8,7 +8,6 @@
 
 #include "Logger.h"
 #include "ProcessUtils.h"
-#include "TextConvert.h"
 
 namespace {
 constexpr int kMaxKillAttempts = 30;

@@ -7,7 +7,7 @@
 
 #include "LoaderConstants.h"
 #include "ShellFolders.h"
-#include "Win32Handles.h"
+#include "Win32Base/UniqueHandle.h"
 
 std::wstring ComposeGameDir(const std::wstring& instGamePath, const std::wstring& programFilesX86,
                             const std::wstring& gameId)
@@ -44,7 +44,7 @@ void DeleteUninstallKey(const std::wstring& gameId)
     if (RegCreateKeyExW(HKEY_CURRENT_USER, kUninstallKeyPath, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
                         &rawKey, nullptr) != ERROR_SUCCESS)
         return;
-    UniqueRegKey key(rawKey);
+    win32::RegistryKey key(rawKey);
     SHDeleteKeyW(key.get(), gameId.c_str());
 }
 
@@ -81,7 +81,7 @@ bool WriteUninstallEntry(const std::wstring& gameId, const std::vector<RegistryT
     if (RegCreateKeyExW(HKEY_CURRENT_USER, UninstallEntryKeyPath(gameId).c_str(), 0, nullptr,
                         REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &rawKey, nullptr) != ERROR_SUCCESS)
         return false;
-    UniqueRegKey key(rawKey);
+    win32::RegistryKey key(rawKey);
     return WriteValuesInOrder(values, [&key](const RegistryTextValue& value) {
         const auto bytes = static_cast<DWORD>(value.data.size() * sizeof(wchar_t));
         return RegSetValueExW(key.get(), value.name.c_str(), 0, REG_SZ,

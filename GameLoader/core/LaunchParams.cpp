@@ -12,7 +12,8 @@
 #include "Logger.h"
 #include "SecretMask.h"
 #include "SettingsFile.h"
-#include "TextConvert.h"
+#include "Win32Base/TextConvert.h"
+#include "LoaderText.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ void ExtractOption(const std::wstring& argument, const OptionKey& option, Json::
 {
     const std::wstring prefix = option.prefix;
     const size_t at = argument.find(prefix);
-    root[option.key] = WideToCodePage(CP_UTF8, argument.substr(at + prefix.size()));
+    root[option.key] = win32::ToUtf8(argument.substr(at + prefix.size()));
 }
 
 // Compact JSON (no blanks, members in byte order of their names, a line feed at the end).
@@ -51,14 +52,14 @@ std::wstring SerialiseLaunchText(const Json::Value& root)
     Json::StreamWriterBuilder builder;
     builder["indentation"] = "";
     builder["emitUTF8"] = true;
-    return Utf8ToWide(Json::writeString(builder, root) + "\n");
+    return win32::FromUtf8(Json::writeString(builder, root) + "\n");
 }
 
 // What the ANSI code page keeps of a value: the game has always received its options through
 // it, characters the code page lacks turned into its default character.
 std::wstring ThroughAnsiCodePage(const std::wstring& value)
 {
-    return AnsiToWide(WideToCodePage(CP_ACP, value));
+    return win32::FromAnsi(win32::ToAnsi(value));
 }
 
 // The argument as the log shows it. When the loader takes the token from it, everything it takes
@@ -132,7 +133,7 @@ bool ParseCmdJson(const std::wstring& launchText, LaunchParams& params,
         return false;
     }
     // One reading serves both the record and the log's mask.
-    const std::optional<Json::Value> root = ParseJsonText(WideToCodePage(CP_UTF8, launchText));
+    const std::optional<Json::Value> root = ParseJsonText(win32::ToUtf8(launchText));
     LOADER_LOG(2, kFunction, L"m_strCmdJson is:" << MaskToken(launchText, root ? &*root : nullptr));
     if (!root) {
         LOADER_LOG(0, kFunction, L"reader.parse:" << MaskToken(launchText, nullptr) << L" false");
@@ -143,7 +144,7 @@ bool ParseCmdJson(const std::wstring& launchText, LaunchParams& params,
         auto text = [&object](const char* key, std::wstring& member) {
             auto value = StringMember(object, key);
             if (value)
-                member = ThroughAnsiCodePage(Utf8ToWide(*value));
+                member = ThroughAnsiCodePage(win32::FromUtf8(TextBeforeNul(*value)));
             return value.has_value();
         };
         if (text("winid", params.winId) && !settingsPath.empty())

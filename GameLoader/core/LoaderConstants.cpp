@@ -1,10 +1,10 @@
 #include "LoaderConstants.h"
+#include "Win32Base/TextConvert.h"
 
-#include "TextConvert.h"
 
 std::wstring DisplayName()
 {
-    return AnsiToWide(kDisplayNameGbk);
+    return win32::FromAnsi(kDisplayNameGbk);
 }
 
 std::wstring UninstallEntryKeyPath(const std::wstring& gameId)

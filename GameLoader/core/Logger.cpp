@@ -10,8 +10,8 @@
 #include <wtsapi32.h>
 
 #include "ShellFolders.h"
-#include "TextConvert.h"
-#include "Win32Handles.h"
+#include "Win32Base/TextConvert.h"
+#include "Win32Base/UniqueHandle.h"
 
 namespace {
 
@@ -97,7 +97,7 @@ LogTarget ChooseLogTarget(const std::string& folder,
 bool ProbeLogFolder(const std::string& folder)
 {
     const std::string probe = folder + "debug.txt";
-    UniqueHandle file(CreateFileA(probe.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+    win32::UniqueHandle file(CreateFileA(probe.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
                                   nullptr, CREATE_ALWAYS, 0, nullptr));
     if (file.get() == INVALID_HANDLE_VALUE)
         return false;
@@ -114,15 +114,15 @@ std::string ConsoleUserDocumentsFolder()
     HANDLE rawToken = nullptr;
     if (!WTSQueryUserToken(session, &rawToken))
         return std::string();
-    UniqueHandle token(rawToken);
+    win32::UniqueHandle token(rawToken);
     PIDLIST_ABSOLUTE rawList = nullptr;
     if (FAILED(SHGetFolderLocation(nullptr, CSIDL_PERSONAL, token.get(), 0, &rawList)))
         return std::string();
-    UniqueItemIdList list(rawList);
+    win32::ItemIdList list(rawList);
     wchar_t path[MAX_PATH] = {};
     if (!SHGetPathFromIDListW(list.get(), path))
         return std::string();
-    const std::string narrow = WideToCodePage(CP_THREAD_ACP, path);
+    const std::string narrow = win32::Narrow(CP_THREAD_ACP, path);
     if (narrow.empty())
         return std::string();
     return narrow + "\\";
@@ -235,7 +235,7 @@ void Logger::log(unsigned level, const char* sourceFile, int line, const char* f
 {
     if (!m_enabled)
         return;
-    write(level, sourceFile, line, function, WideToCodePage(CP_THREAD_ACP, message));
+    write(level, sourceFile, line, function, win32::Narrow(CP_THREAD_ACP, message));
 }
 
 void Logger::write(unsigned level, const char* sourceFile, int line, const char* function,

@@ -8,7 +8,8 @@
 
 #include <windows.h>
 
-#include "Win32Handles.h"
+#include "Win32Base/UniqueHandle.h"
+
 
 enum LogSink : unsigned {
     LogSinkFile = 1,
@@ -91,7 +92,7 @@ private:
     bool m_enabled = false;
     std::string m_fileName;
     unsigned m_sinks = 0;
-    UniqueHandle m_file;  // the day's file, shared with other loader processes
+    win32::UniqueHandle m_file;  // the day's file, shared with other loader processes
     unsigned m_fileThreshold = 0;
     unsigned m_stdErrThreshold = 0;
     unsigned m_debuggerThreshold = 0;

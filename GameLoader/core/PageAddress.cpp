@@ -4,7 +4,7 @@
 
 #include "LoaderConstants.h"
 #include "RegistryText.h"
-#include "TextConvert.h"
+#include "Win32Base/TextConvert.h"
 
 std::wstring GetBagFileParam(const std::wstring& gameId)
 {
@@ -17,7 +17,7 @@ std::wstring GetBagFileParam(const std::wstring& gameId)
 std::wstring PercentEncode(const std::wstring& value)
 {
     static const wchar_t kHex[] = L"0123456789ABCDEF";
-    const std::string bytes = WideToCodePage(CP_UTF8, value);
+    const std::string bytes = win32::ToUtf8(value);
     std::wstring out;
     out.reserve(bytes.size() * 3);
     for (const char c : bytes) {

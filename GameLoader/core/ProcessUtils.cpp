@@ -3,7 +3,8 @@
 #include <tlhelp32.h>
 
 #include "Logger.h"
-#include "Win32Handles.h"
+#include "Win32Base/UniqueHandle.h"
+#include "Win32Base/ProcessLookup.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ bool EnableDebugPrivilege(DWORD processId)
     if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &rawToken)) {
         error = GetLastError();
     } else {
-        UniqueHandle token(rawToken);
+        win32::UniqueHandle token(rawToken);
         TOKEN_PRIVILEGES privileges = {};
         privileges.PrivilegeCount = 1;
         privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
@@ -34,7 +35,7 @@ bool EnableDebugPrivilege(DWORD processId)
 
 bool KillProcess(DWORD processId)
 {
-    UniqueHandle process(OpenProcess(PROCESS_TERMINATE, FALSE, processId));
+    win32::UniqueHandle process(OpenProcess(PROCESS_TERMINATE, FALSE, processId));
     if (!process) {
         const DWORD error = GetLastError();
         LOADER_LOG(0, "KillProcess", L"OpenProcess1 " << processId << L" falsed code:" << error);
@@ -51,18 +52,8 @@ bool KillProcess(DWORD processId)
 
 DWORD GetProcessIdByName(const std::wstring& name)
 {
-    if (name.empty())
-        return kNoProcessId;
-    UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-    if (snapshot.get() == INVALID_HANDLE_VALUE)
-        return kNoProcessId;
-    PROCESSENTRY32W entry = {};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Process32FirstW(snapshot.get(), &entry); more;
-         more = Process32NextW(snapshot.get(), &entry)) {
-        LOADER_LOG(0, "GetProcessIdByName", L"Process32Next processName:" << entry.szExeFile);
-        if (lstrcmpW(entry.szExeFile, name.c_str()) == 0)
-            return entry.th32ProcessID;
-    }
-    return kNoProcessId;
+    const auto id = win32::FindProcessByName(name, [](std::wstring_view seen) {
+        LOADER_LOG(0, "GetProcessIdByName", L"Process32Next processName:" << std::wstring(seen));
+    });
+    return id.value_or(kNoProcessId);
 }

@@ -1,6 +1,6 @@
 #include "RegistryText.h"
+#include "Win32Base/UniqueHandle.h"
 
-#include "Win32Handles.h"
 
 namespace {
 constexpr DWORD kMaxUnits = 260;  // including the terminating zero
@@ -12,7 +12,7 @@ bool ReadRegistryText(HKEY root, const std::wstring& subKey, const wchar_t* valu
     HKEY rawKey = nullptr;
     if (RegOpenKeyExW(root, subKey.c_str(), 0, KEY_READ, &rawKey) != ERROR_SUCCESS)
         return false;
-    UniqueRegKey key(rawKey);
+    win32::RegistryKey key(rawKey);
     // One spare unit so that a value stored without its terminating zero still ends in one.
     wchar_t buffer[kMaxUnits + 1] = {};
     DWORD bytes = kMaxUnits * sizeof(wchar_t);

@@ -4,7 +4,7 @@
 #include <cwctype>
 
 #include "JsonText.h"
-#include "TextConvert.h"
+#include "Win32Base/TextConvert.h"
 
 const wchar_t kTokenMask[] = L"******";
 
@@ -214,7 +214,7 @@ bool MaskTokenMembers(Json::Value& value)
             if (name != "token") {
                 masked = MaskTokenMembers(member) || masked;
             } else if (!member.isNull() && !(member.isString() && member.asString().empty())) {
-                member = WideToCodePage(CP_UTF8, kTokenMask);
+                member = win32::ToUtf8(kTokenMask);
                 masked = true;
             }
         }
@@ -239,7 +239,7 @@ std::wstring MaskToken(const std::wstring& text, const Json::Value* parsed)
             builder["emitUTF8"] = true;
             builder["commentStyle"] = "None";
             // An option inside another member's text is still masked by the scanner.
-            return ScanAndMask(Utf8ToWide(Json::writeString(builder, root)), false);
+            return ScanAndMask(win32::FromUtf8(Json::writeString(builder, root)), false);
         }
     }
     // Both readings of the rest: with comments as the reader sees them, and as plain text.
@@ -248,6 +248,6 @@ std::wstring MaskToken(const std::wstring& text, const Json::Value* parsed)
 
 std::wstring MaskToken(const std::wstring& text)
 {
-    const std::optional<Json::Value> root = ParseJsonText(WideToCodePage(CP_UTF8, text));
+    const std::optional<Json::Value> root = ParseJsonText(win32::ToUtf8(text));
     return MaskToken(text, root ? &*root : nullptr);
 }

@@ -5,9 +5,10 @@
 #include <tinyxml.h>
 
 #include "ShellFolders.h"
-#include "TextConvert.h"
-#include "Win32Handles.h"
 #include "XmlNesting.h"
+#include "LoaderText.h"
+#include "Win32Base/TextConvert.h"
+#include "Win32Base/UniqueHandle.h"
 
 std::wstring GetSettingFilePath()
 {
@@ -31,7 +32,7 @@ enum class Loaded { Yes, Missing, Unreadable, Damaged };
 // hold values that a later run needs.
 Loaded LoadSettings(const std::wstring& path, TiXmlDocument& document)
 {
-    UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    win32::UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (file.get() == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
@@ -86,7 +87,7 @@ bool SaveReplacing(const TiXmlDocument& document, const std::wstring& path)
     const std::wstring temporary = path + L".tmp";
     bool written = false;
     {
-        UniqueHandle file(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+        win32::UniqueHandle file(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                       FILE_ATTRIBUTE_NORMAL, nullptr));
         if (file.get() == INVALID_HANDLE_VALUE)
             return false;
@@ -122,13 +123,13 @@ bool WriteSetting(const std::wstring& key, const std::wstring& value, const std:
         document = TiXmlDocument();
         root = document.LinkEndChild(new TiXmlElement("settings"))->ToElement();
     }
-    const std::string name = WideToCodePage(CP_UTF8, key);
+    const std::string name = TextBeforeNul(win32::ToUtf8(key));
     TiXmlElement* element = root->FirstChildElement(name);
     if (element != nullptr)
         element->Clear();
     else
         element = root->LinkEndChild(new TiXmlElement(name))->ToElement();
-    element->LinkEndChild(new TiXmlText(WideToCodePage(CP_UTF8, value)));
+    element->LinkEndChild(new TiXmlText(TextBeforeNul(win32::ToUtf8(value))));
     return SaveReplacing(document, path);
 }
 
@@ -140,13 +141,13 @@ bool ReadSetting(const std::wstring& key, const std::wstring& path, std::wstring
     const TiXmlElement* root = document.FirstChildElement();
     if (root == nullptr)
         return false;
-    const TiXmlElement* element = root->FirstChildElement(WideToCodePage(CP_UTF8, key));
+    const TiXmlElement* element = root->FirstChildElement(TextBeforeNul(win32::ToUtf8(key)));
     if (element == nullptr)
         return false;
     const TiXmlNode* first = element->FirstChild();
     if (first != nullptr && first->ToText() != nullptr) {
         // Values are stored as UTF-8 and are read back the same way.
-        out = Utf8ToWide(first->ValueStr());
+        out = win32::FromUtf8(first->ValueStr());
     }
     return true;
 }

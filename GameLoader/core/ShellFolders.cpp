@@ -1,9 +1,9 @@
 #include "ShellFolders.h"
+#include "Win32Base/UniqueHandle.h"
 
 #include <windows.h>
 #include <shlobj.h>
 
-#include "Win32Handles.h"
 
 namespace {
 
@@ -19,19 +19,6 @@ std::wstring SpecialFolder(int csidl)
 }
 
 }  // namespace
-
-std::wstring GetModuleDirectory()
-{
-    wchar_t path[MAX_PATH] = {};
-    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH)
-        return std::wstring();
-    std::wstring result(path, length);
-    const size_t slash = result.rfind(L'\\');
-    if (slash != std::wstring::npos)
-        result.erase(slash);
-    return result;
-}
 
 std::wstring GetDesktopDirectory()
 {
@@ -61,16 +48,16 @@ std::wstring ShortcutWorkingDirectory(const std::wstring& targetPath)
 bool CreateShortcut(const std::wstring& shortcutPath, const std::wstring& targetPath,
                     const std::wstring& iconPath)
 {
-    ComPtr<IShellLinkW> link;
+    win32::ComPtr<IShellLinkW> link;
     if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                                link.putVoid())))
+                                win32::OutVoid(link))))
         return false;
     link->SetPath(targetPath.c_str());
     link->SetArguments(L"");
     link->SetIconLocation(iconPath.c_str(), 0);
     link->SetWorkingDirectory(ShortcutWorkingDirectory(targetPath).c_str());
-    ComPtr<IPersistFile> file;
-    if (FAILED(link->QueryInterface(IID_IPersistFile, file.putVoid())))
+    win32::ComPtr<IPersistFile> file;
+    if (FAILED(link->QueryInterface(IID_IPersistFile, win32::OutVoid(file))))
         return false;
     return SUCCEEDED(file->Save(shortcutPath.c_str(), FALSE));
 }

@@ -2,9 +2,6 @@
 // Folders of the running program and of the user, and shell shortcuts.
 #include <string>
 
-// The folder of the running executable without a trailing backslash; empty on failure.
-std::wstring GetModuleDirectory();
-
 // Special folders, never with a trailing backslash, empty when they cannot be had.
 std::wstring GetDesktopDirectory();
 std::wstring GetProgramFilesX86Directory();

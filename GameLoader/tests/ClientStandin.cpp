@@ -12,16 +12,9 @@
 
 #include <windows.h>
 
-namespace {
+#include "Win32Base/TextConvert.h"
 
-std::string Utf8(const std::wstring& text)
-{
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    std::string out(size > 0 ? size - 1 : 0, '\0');
-    if (size > 1)
-        WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, &out[0], size, nullptr, nullptr);
-    return out;
-}
+namespace {
 
 LRESULT CALLBACK ClientProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -36,7 +29,7 @@ LRESULT CALLBACK ClientProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         memcpy(&kind, bytes, 4);
         memcpy(&trailer, bytes + 524, 4);
         const std::wstring text(reinterpret_cast<const wchar_t*>(bytes + 4));
-        std::printf(", kind %d, text \"%s\", trailer %d", static_cast<int>(kind), Utf8(text).c_str(),
+        std::printf(", kind %d, text \"%s\", trailer %d", static_cast<int>(kind), win32::ToUtf8(text).c_str(),
                     static_cast<int>(trailer));
     }
     std::printf("\n");
@@ -60,7 +53,7 @@ bool RunLoader(const std::wstring& program, const std::vector<std::wstring>& arg
     std::wstring commandLine = Quoted(program);
     for (const std::wstring& argument : arguments)
         commandLine += L" " + Quoted(argument);
-    std::printf("client: window %s starts %s\n", Utf8(handle).c_str(), Utf8(commandLine).c_str());
+    std::printf("client: window %s starts %s\n", win32::ToUtf8(handle).c_str(), win32::ToUtf8(commandLine).c_str());
     std::fflush(stdout);
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;

@@ -5,17 +5,13 @@
 
 #include <windows.h>
 
+#include "Win32Base/ModulePath.h"
+#include "Win32Base/TextConvert.h"
+
 int main()
 {
-    wchar_t self[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::wstring path = self;
-    path = path.substr(0, path.rfind(L'\\') + 1) + L"launched.txt";
-    const std::wstring line = GetCommandLineW();
-    const int size = WideCharToMultiByte(CP_UTF8, 0, line.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    std::string bytes(size > 0 ? size - 1 : 0, '\0');
-    if (size > 1)
-        WideCharToMultiByte(CP_UTF8, 0, line.c_str(), -1, &bytes[0], size, nullptr, nullptr);
+    const std::wstring path = win32::ModuleDirectory() + L"\\launched.txt";
+    const std::string bytes = win32::ToUtf8(GetCommandLineW());
     if (FILE* out = _wfopen(path.c_str(), L"ab")) {
         std::fwrite(bytes.data(), 1, bytes.size(), out);
         std::fputc('\n', out);

@@ -7,7 +7,8 @@
 #include "SecretMask.h"
 #include "SettingsFile.h"
 #include "TestSupport.h"
-#include "TextConvert.h"
+#include "Win32Base/TextConvert.h"
+#include "LoaderText.h"
 
 namespace {
 const std::wstring kChinese = L"\u96fe\u5cad\u884c\u52a8";  // 雾岭行动
@@ -18,9 +19,9 @@ const std::wstring kThai = L"\u0e01";                        // not in code page
 TEST(CodePage936, IsTheAnsiCodePage)
 {
     ASSERT_EQ(GetACP(), 936u);
-    EXPECT_EQ(WideToCodePage(CP_ACP, kChinese), "\xCE\xED\xC1\xEB\xD0\xD0\xB6\xAF");
-    EXPECT_EQ(AnsiToWide("\xCE\xED\xC1\xEB\xD0\xD0\xB6\xAF"), kChinese);
-    EXPECT_EQ(WideToCodePage(CP_ACP, L"a" + kThai + L"b"), "a?b");
+    EXPECT_EQ(win32::ToAnsi(kChinese), "\xCE\xED\xC1\xEB\xD0\xD0\xB6\xAF");
+    EXPECT_EQ(win32::FromAnsi("\xCE\xED\xC1\xEB\xD0\xD0\xB6\xAF"), kChinese);
+    EXPECT_EQ(win32::ToAnsi(L"a" + kThai + L"b"), "a?b");
     EXPECT_EQ(DisplayName(), kChinese);
 }
 
@@ -83,11 +84,11 @@ TEST(CodePage936, LogLinesAreWrittenInTheCodePage)
     TempDir dir;
     std::string fileName;
     {
-        Logger logger(WideToCodePage(CP_ACP, dir.path() + L"\\"));
+        Logger logger(win32::ToAnsi(dir.path() + L"\\"));
         fileName = logger.fileName();
         logger.log(2, "Main.cpp", 1, "wWinMain", L"FindWindow:" + kChinese + L" " + kThai);
     }
-    const std::string bytes = ReadFileBytes(AnsiToWide(fileName));
+    const std::string bytes = ReadFileBytes(win32::FromAnsi(fileName));
     EXPECT_NE(bytes.find("] : FindWindow:\xCE\xED\xC1\xEB\xD0\xD0\xB6\xAF ?\r\n"), std::string::npos) << bytes;
 }
 
@@ -99,7 +100,7 @@ TEST(CodePage936, SettingsKeepChineseValues)
     std::wstring read;
     ASSERT_TRUE(ReadSetting(L"loginsource", path, read));
     EXPECT_EQ(read, kChinese);
-    EXPECT_NE(ReadFileBytes(path).find(WideToCodePage(CP_UTF8, kChinese)), std::string::npos);
+    EXPECT_NE(ReadFileBytes(path).find(win32::ToUtf8(kChinese)), std::string::npos);
 }
 
 // The loader takes a token option's value to the end of its argument, whatever JSON the argument
@@ -116,7 +117,7 @@ TEST(CodePage936, TokenTakenFromAJsonArgumentStaysOutOfTheLog)
         std::wstring launchText;
         ASSERT_TRUE(ParseCmdParam(commandLine, launchText));
     }
-    const std::string log = ReadFileBytes(AnsiToWide(Logger::instance().fileName()));
-    EXPECT_EQ(log.find(WideToCodePage(CP_ACP, secret)), std::string::npos) << log;
+    const std::string log = ReadFileBytes(win32::FromAnsi(Logger::instance().fileName()));
+    EXPECT_EQ(log.find(win32::ToAnsi(secret)), std::string::npos) << log;
     EXPECT_EQ(log.find("T0ken"), std::string::npos) << log;
 }

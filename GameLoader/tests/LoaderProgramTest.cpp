@@ -13,9 +13,10 @@
 #include "SettingsFile.h"
 #include "ShellFolders.h"
 #include "TestSupport.h"
-#include "TextConvert.h"
 #include "WindowTestSupport.h"
 #include "WindowScreenshot.h"
+#include "Win32Base/TextConvert.h"
+#include "LoaderText.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ protected:
     {
         for (int i = 0; i < 100 && !FileExists(install + L"\\launched.txt"); ++i)
             Sleep(50);
-        std::wstring line = Utf8ToWide(ReadFileBytes(install + L"\\launched.txt"));
+        std::wstring line = win32::FromUtf8(ReadFileBytes(install + L"\\launched.txt"));
         while (!line.empty() && (line.back() == L'\n' || line.back() == L'\r'))
             line.pop_back();
         if (line.empty())
@@ -138,7 +139,7 @@ TEST_F(LoaderProgram, StartsHiddenAndASecondStartOnlyRaisesIt)
         Sleep(50);
         log = NewLog();
     }
-    const std::string displayName = WideToCodePage(CP_ACP, DisplayName());
+    const std::string displayName = win32::ToAnsi(DisplayName());
     for (const std::string& line : {std::string("] : Logger::initializePathDir:"),
                                     std::string("] : CreateMutex not ERROR_ALREADY_EXISTS:tolk_main.exe"),
                                     std::string("szArgList:--token=******"),
@@ -231,7 +232,7 @@ TEST_F(LoaderProgram, WithoutTheGameProgramTheGameManagerIsTold)
     EXPECT_EQ(ExitCode(loader), 0);
     Sleep(200);
     EXPECT_EQ(Received(), ManagerRecord(WM_GAMEMGR_START_FAILED));
-    EXPECT_NE(NewLog().find("] : PathFileExists " + WideToCodePage(CP_ACP, install) + "\\tolk.exe not exists"),
+    EXPECT_NE(NewLog().find("] : PathFileExists " + win32::ToAnsi(install) + "\\tolk.exe not exists"),
               std::string::npos);
 }
 
@@ -283,19 +284,19 @@ TEST_F(LoaderProgram, TheTokenStaysMaskedAfterValuesEndingInABackslashByte)
         logBefore = LoaderLog();
         DeleteFileW((install + L"\\launched.txt").c_str());
         HANDLE loader = Start(L"\"--instGamePath=" + value + L"\" \"--source=" + value +
-                              L"\" --tokenLogin=1 --token=" + AnsiToWide(secret));
+                              L"\" --tokenLogin=1 --token=" + win32::FromAnsi(secret));
         EXPECT_EQ(ExitCode(loader), 0);
-        const std::string shown = WideToCodePage(CP_UTF8, value);
+        const std::string shown = win32::ToUtf8(value);
         // The game receives the values as they were given.
         EXPECT_EQ(LaunchedArguments(), (std::vector<std::wstring>{L"--source=" + value, L"--tokenLogin=1",
-                                                                  L"--token=" + AnsiToWide(secret),
+                                                                  L"--token=" + win32::FromAnsi(secret),
                                                                   L"--instGamePath=" + value}))
             << shown;
         const std::string log = NewLog();
         EXPECT_EQ(log.find(secret), std::string::npos) << shown << "\n" << log;
         std::wstring escaped = value;
         ReplaceAll(escaped, L"\\", L"\\\\");
-        const std::string launchText = WideToCodePage(CP_ACP, L"{\"instGamePath\":\"" + escaped + L"\",\"source\":\"" +
+        const std::string launchText = win32::ToAnsi(L"{\"instGamePath\":\"" + escaped + L"\",\"source\":\"" +
                                                                   escaped + L"\",") +
                                        maskedToken + ",\"tokenLogin\":\"1\"}";
         for (const std::string& line : {"] : IsGameExit:" + launchText, "] : m_strCmdJson is:" + launchText})

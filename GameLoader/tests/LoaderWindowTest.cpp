@@ -22,10 +22,10 @@
 #include "PageScript.h"
 #include "SettingsFile.h"
 #include "TestSupport.h"
-#include "TextConvert.h"
 #include "WebBrowserEvent.h"
 #include "WindowTestSupport.h"
 #include "WindowScreenshot.h"
+#include "Win32Base/TextConvert.h"
 
 using namespace WindowKit;
 
@@ -33,12 +33,12 @@ namespace {
 
 std::string OwnLog()
 {
-    return ReadFileBytes(AnsiToWide(Logger::instance().fileName()));
+    return ReadFileBytes(win32::FromAnsi(Logger::instance().fileName()));
 }
 
 bool Logged(const std::wstring& text)
 {
-    return OwnLog().find(WideToCodePage(CP_ACP, text)) != std::string::npos;
+    return OwnLog().find(win32::ToAnsi(text)) != std::string::npos;
 }
 
 void SetEntryValue(const wchar_t* name, const std::wstring& value)
@@ -66,7 +66,7 @@ struct GameFolder {
     }
     void AddGame() const { CopyFileW(HelperProgram(L"game_recorder.exe").c_str(), (folder + L"\\tolk.exe").c_str(), FALSE); }
     void Register() const { SetEntryValue(L"DisplayIcon", folder + L"\\tolk_main.exe"); }
-    std::wstring Launched() const { return Utf8ToWide(ReadFileBytes(folder + L"\\launched.txt")); }
+    std::wstring Launched() const { return win32::FromUtf8(ReadFileBytes(folder + L"\\launched.txt")); }
     std::vector<std::wstring> LaunchedArguments() const
     {
         std::wstring line = Launched();
@@ -192,7 +192,7 @@ TEST_F(LoaderWindow, StartsHiddenShowsWhenThePageHasLoadedAndClosesWithTheNotice
     EXPECT_EQ(value, L"LD");
     for (const wchar_t* line : {L"m_nGameInstalled is 0", L"GetBagFileParam fileparam=fp 1", L"] : GameLoaderWnd LoadWeb",
                                 L"] : fileparam=fp 1"})
-        EXPECT_TRUE(Logged(line)) << WideToCodePage(CP_UTF8, line);
+        EXPECT_TRUE(Logged(line)) << win32::ToUtf8(line);
 
     PostMessageW(loader, WM_LOADER_PAGE_LOADED, 0, 0);
     PumpMessages(300);
@@ -666,13 +666,13 @@ TEST(PageBridge, CommandsArePostedAndOpenGameCarriesOnlyAKey)
         CallCppFunc(window.handle(), c.text, requests);
         PumpMessages(30);
         if (c.message == 0) {
-            EXPECT_TRUE(window.messages.empty()) << WideToCodePage(CP_UTF8, c.text);
+            EXPECT_TRUE(window.messages.empty()) << win32::ToUtf8(c.text);
             continue;
         }
-        ASSERT_EQ(window.messages.size(), 1u) << WideToCodePage(CP_UTF8, c.text);
+        ASSERT_EQ(window.messages.size(), 1u) << win32::ToUtf8(c.text);
         EXPECT_EQ(window.messages[0].message, c.message);
         if (c.message == WM_LOADER_OPEN_GAME)
-            EXPECT_EQ(requests.Take(window.messages[0].wParam).value_or(""), WideToCodePage(CP_ACP, c.text));
+            EXPECT_EQ(requests.Take(window.messages[0].wParam).value_or(""), win32::ToAnsi(c.text));
         else
             EXPECT_EQ(window.messages[0].wParam, 0u);
     }
@@ -768,7 +768,7 @@ TEST(PageBridge, OnlyTheGamePagesOwnDocumentsAreCarriedOut)
                 try { window.external.g_callCppFunc('{"funcation_name":"open_game","token":"FOREIGN"}'); } catch (e) {}
             )"));
             PumpMessages(30);
-            const std::string shown = WideToCodePage(CP_UTF8, c.document);
+            const std::string shown = win32::ToUtf8(c.document);
             EXPECT_EQ(window.Of(WM_LOADER_OPEN_GAME).size(), c.carriedOut ? 1u : 0u) << shown;
             if (!c.carriedOut) {
                 EXPECT_TRUE(Logged(L"call refused, calling document:" +
@@ -843,9 +843,9 @@ TEST(BrowserEvents, PopUpsNeverOpenInTheLoaderAndOnlyWebAddressesLeaveIt)
         BSTR url = SysAllocString(c.address);
         events.NewWindow3(nullptr, &cancel, 0, nullptr, url);
         SysFreeString(url);
-        EXPECT_EQ(cancel, VARIANT_TRUE) << WideToCodePage(CP_UTF8, c.address);
+        EXPECT_EQ(cancel, VARIANT_TRUE) << win32::ToUtf8(c.address);
         EXPECT_EQ(opened, c.opens ? std::vector<std::wstring>{c.address} : std::vector<std::wstring>{})
-            << WideToCodePage(CP_UTF8, c.address);
+            << win32::ToUtf8(c.address);
     }
     EXPECT_TRUE(Logged(L"pop-up not opened, not a web address:file:///C:/Windows/System32/calc.exe"));
 }

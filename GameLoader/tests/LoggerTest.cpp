@@ -10,7 +10,7 @@
 #include "Logger.h"
 #include "ShellFolders.h"
 #include "TestSupport.h"
-#include "TextConvert.h"
+#include "Win32Base/TextConvert.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ std::vector<std::string> LinesOf(const std::string& bytes)
 
 std::string Narrow(const std::wstring& text)
 {
-    return WideToCodePage(CP_ACP, text);
+    return win32::ToAnsi(text);
 }
 
 std::string TodaysLogName(const std::string& folder, const std::string& program)
@@ -140,7 +140,7 @@ TEST(LoggerFile, WritesLinesOfTheRightShapeIntoTheDaysFile)
         logger.log(3, "Main.cpp", 4, "wWinMain", L"above every threshold");
         logger.write(2, "Main.cpp", 5, "wWinMain", "");
     }
-    const std::vector<std::string> lines = LinesOf(ReadFileBytes(AnsiToWide(fileName)));
+    const std::vector<std::string> lines = LinesOf(ReadFileBytes(win32::FromAnsi(fileName)));
     ASSERT_EQ(lines.size(), 3u);
     for (const std::string& line : lines)
         EXPECT_TRUE(std::regex_match(line, kLineShape)) << line;
@@ -171,7 +171,7 @@ TEST(LoggerFile, EveryLineFeedInTheFileIsCarriageReturnLineFeed)
         logger.log(2, "Main.cpp", 1, "wWinMain", L"m_strCmdJson is:{\"source\":\"LD\"}\n");
         logger.log(2, "Main.cpp", 2, "wWinMain", L"next");
     }
-    const std::string bytes = ReadFileBytes(AnsiToWide(fileName));
+    const std::string bytes = ReadFileBytes(win32::FromAnsi(fileName));
     EXPECT_NE(bytes.find("{\"source\":\"LD\"}\r\n\r\n"), std::string::npos) << bytes;
     for (size_t at = bytes.find('\n'); at != std::string::npos; at = bytes.find('\n', at + 1))
         EXPECT_TRUE(at > 0 && bytes[at - 1] == '\r') << "bare line feed at " << at;
@@ -187,7 +187,7 @@ TEST(LoggerFile, LaterLoggersOfTheDayAppend)
         fileName = logger.fileName();
         logger.write(2, "Main.cpp", 1, "wWinMain", "run " + std::to_string(run));
     }
-    const std::vector<std::string> lines = LinesOf(ReadFileBytes(AnsiToWide(fileName)));
+    const std::vector<std::string> lines = LinesOf(ReadFileBytes(win32::FromAnsi(fileName)));
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_NE(lines[0].find("run 0"), std::string::npos);
     EXPECT_NE(lines[1].find("run 1"), std::string::npos);
@@ -220,7 +220,7 @@ TEST(LoggerFile, TwoThreadsWriteWholeLines)
         first.join();
         second.join();
     }
-    const std::vector<std::string> lines = LinesOf(ReadFileBytes(AnsiToWide(fileName)));
+    const std::vector<std::string> lines = LinesOf(ReadFileBytes(win32::FromAnsi(fileName)));
     ASSERT_EQ(lines.size(), size_t(2 * kLinesPerThread));
     std::set<std::string> seen;
     const std::regex message(R"(.*\] : ([AB] \d+)x{60})");
@@ -257,7 +257,7 @@ TEST(LoggerFile, TwoProcessesAppendToTheSameFile)
     CloseHandle(both[1]);
 
     const std::string fileName = TodaysLogName(Narrow(folder), "log_writer.exe");
-    const std::vector<std::string> lines = LinesOf(ReadFileBytes(AnsiToWide(fileName)));
+    const std::vector<std::string> lines = LinesOf(ReadFileBytes(win32::FromAnsi(fileName)));
     ASSERT_EQ(lines.size(), size_t(4 * kLines));
     std::set<std::string> seen;
     const std::regex message(R"(.*\] : (P\d line \d+))");

@@ -3,7 +3,7 @@
 #include <map>
 
 #include "PageAddress.h"
-#include "TextConvert.h"
+#include "Win32Base/TextConvert.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ std::map<std::wstring, std::wstring> QueryOf(const std::wstring& address)
                 bytes += static_cast<char>(raw[i]);
             }
         }
-        members[member.substr(0, equals)] = Utf8ToWide(bytes);
+        members[member.substr(0, equals)] = win32::FromUtf8(bytes);
         start = end + 1;
     }
     return members;

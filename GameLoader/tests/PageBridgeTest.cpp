@@ -7,7 +7,7 @@
 #include "PageCommand.h"
 #include "PageOrigin.h"
 #include "PopupAddress.h"
-#include "TextConvert.h"
+#include "Win32Base/TextConvert.h"
 
 TEST(PageCommand, IsNamedByTheStringMemberFuncationName)
 {
@@ -116,8 +116,8 @@ TEST(PageOrigin, OnlyHttpsDocumentsOfThePagesHostMayCall)
         {L"", L"", false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(AddressOrigin(c.document), c.origin) << WideToCodePage(CP_UTF8, c.document);
-        EXPECT_EQ(IsGamePageDocument(c.document, page), c.allowed) << WideToCodePage(CP_UTF8, c.document);
+        EXPECT_EQ(AddressOrigin(c.document), c.origin) << win32::ToUtf8(c.document);
+        EXPECT_EQ(IsGamePageDocument(c.document, page), c.allowed) << win32::ToUtf8(c.document);
     }
     // The page's own host may carry a port.
     EXPECT_TRUE(IsGamePageDocument(L"https://127.0.0.1:9/client/index/tolk", L"https://127.0.0.1:9/client/index/tolk"));

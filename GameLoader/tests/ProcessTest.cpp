@@ -4,13 +4,13 @@
 #include "Logger.h"
 #include "ProcessUtils.h"
 #include "TestSupport.h"
-#include "TextConvert.h"
+#include "Win32Base/TextConvert.h"
 
 namespace {
 
 std::string OwnLog()
 {
-    return ReadFileBytes(AnsiToWide(Logger::instance().fileName()));
+    return ReadFileBytes(win32::FromAnsi(Logger::instance().fileName()));
 }
 
 // A running stand-in for the game program "tolk.exe", ended at the latest with the test.

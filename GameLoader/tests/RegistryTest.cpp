@@ -11,7 +11,8 @@
 #include "PageAddress.h"
 #include "ShellFolders.h"
 #include "TestSupport.h"
-#include "Win32Handles.h"
+#include "Win32Base/UniqueHandle.h"
+#include "Win32Base/ModulePath.h"
 
 namespace {
 
@@ -198,12 +199,12 @@ TEST(GamePath, FallsBackToTheLoadersOwnFolder)
     EXPECT_EQ(ComposeGamePath(L"D:\\Games\\tolk\\", L"C:\\Loader", L"tolk"), L"D:\\Games\\tolk\\tolk.exe");
     EXPECT_EQ(ComposeGamePath(L"", L"C:\\Loader", L"tolk"), L"C:\\Loader\\tolk.exe");
     const std::wstring unregistered = UniqueName(L"tolktest");
-    EXPECT_EQ(BuildGamePath(unregistered), GetModuleDirectory() + L"\\" + unregistered + L".exe");
+    EXPECT_EQ(BuildGamePath(unregistered), win32::ModuleDirectory() + L"\\" + unregistered + L".exe");
 }
 
 TEST_F(UninstallEntry, RegistrationReplacesTheEntryAndTheShortcut)
 {
-    ComApartment com;
+    win32::ComApartment com;
     ASSERT_TRUE(com.ok());
     TempDir desktop;
     TempDir gameDir;

@@ -6,7 +6,7 @@
 
 #include "JsonText.h"
 #include "SecretMask.h"
-#include "TextConvert.h"
+#include "Win32Base/TextConvert.h"
 
 TEST(SecretMask, HidesEveryTokenValueAndKeepsTheRest)
 {
@@ -151,7 +151,7 @@ TEST(SecretMask, NoTextTheReaderAcceptsLogsATokenValue)
         if (!carries)
             continue;
         ++withToken;
-        const std::wstring masked = MaskToken(AnsiToWide(text));
+        const std::wstring masked = MaskToken(win32::FromAnsi(text));
         EXPECT_EQ(masked.find(L"SECRET"), std::wstring::npos) << text;
     }
     EXPECT_GT(withToken, 0);

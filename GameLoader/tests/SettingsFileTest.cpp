@@ -5,8 +5,8 @@
 #include "SettingsFile.h"
 #include "ShellFolders.h"
 #include "TestSupport.h"
-#include "TextConvert.h"
 #include "XmlNesting.h"
+#include "Win32Base/TextConvert.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ TEST_F(SettingsFile, FirstWritesCreateTheFileInKeyOrder)
     EXPECT_EQ(Read(L"ldwindowid"), L"668");
     EXPECT_EQ(Read(L"loginsource"), L"LD");
 
-    TiXmlDocument document(WideToCodePage(CP_ACP, path));
+    TiXmlDocument document(win32::ToAnsi(path));
     ASSERT_TRUE(document.LoadFile());
     const TiXmlElement* root = document.RootElement();
     ASSERT_NE(root, nullptr);
@@ -235,7 +235,7 @@ TEST_F(SettingsFile, ValuesRoundTripWithReservedAndNonAsciiCharacters)
     ASSERT_TRUE(WriteSetting(L"loginsource", value, path));
     const std::string bytes = ReadFileBytes(path);
     EXPECT_NE(bytes.find("a&lt;b&amp;&quot;c&quot;"), std::string::npos) << bytes;
-    EXPECT_NE(bytes.find(WideToCodePage(CP_UTF8, L"\u96fe\u5cad\u884c\u52a8")), std::string::npos) << bytes;
+    EXPECT_NE(bytes.find(win32::ToUtf8(L"\u96fe\u5cad\u884c\u52a8")), std::string::npos) << bytes;
     EXPECT_EQ(Read(L"loginsource"), value);
 }
 

@@ -6,7 +6,7 @@
 #include "LoaderConstants.h"
 #include "ShellFolders.h"
 #include "TestSupport.h"
-#include "Win32Handles.h"
+#include "Win32Base/UniqueHandle.h"
 
 namespace {
 
@@ -20,11 +20,11 @@ struct LinkContent {
 
 bool LoadLink(const std::wstring& file, LinkContent& content)
 {
-    ComPtr<IShellLinkW> link;
-    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link.putVoid())))
+    win32::ComPtr<IShellLinkW> link;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, win32::OutVoid(link))))
         return false;
-    ComPtr<IPersistFile> persist;
-    if (FAILED(link->QueryInterface(IID_IPersistFile, persist.putVoid())) ||
+    win32::ComPtr<IPersistFile> persist;
+    if (FAILED(link->QueryInterface(IID_IPersistFile, win32::OutVoid(persist))) ||
         FAILED(persist->Load(file.c_str(), STGM_READ)))
         return false;
     wchar_t buffer[MAX_PATH] = {};
@@ -44,7 +44,7 @@ bool LoadLink(const std::wstring& file, LinkContent& content)
 
 class Shortcut : public testing::Test {
 protected:
-    ComApartment com;
+    win32::ComApartment com;
     TempDir desktop;
     TempDir gameDir;
     std::wstring loader;

@@ -6,7 +6,7 @@
 
 #include "Logger.h"
 #include "TestSupport.h"
-#include "TextConvert.h"
+#include "Win32Base/TextConvert.h"
 
 namespace {
 std::wstring g_logFolder;
@@ -41,7 +41,7 @@ int main(int argc, char** argv)
     g_logFolder = std::wstring(current) + L"\\" + name + L"_log\\";
     CreateDirectoryW(g_logFolder.c_str(), nullptr);
     EmptyFolder(g_logFolder);
-    Logger::initializePathDir(WideToCodePage(CP_ACP, g_logFolder));
+    Logger::initializePathDir(win32::ToAnsi(g_logFolder));
 
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

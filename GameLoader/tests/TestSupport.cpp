@@ -10,6 +10,7 @@
 
 #include "ClientNotice.h"
 #include "ShellFolders.h"
+#include "Win32Base/ModulePath.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ bool FileExists(const std::wstring& path)
 
 std::wstring HelperProgram(const std::wstring& fileName)
 {
-    return GetModuleDirectory() + L"\\" + fileName;
+    return win32::ModuleDirectory() + L"\\" + fileName;
 }
 
 HANDLE StartProcess(const std::wstring& commandLine, DWORD* processId)

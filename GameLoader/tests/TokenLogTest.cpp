@@ -6,7 +6,7 @@
 #include "Logger.h"
 #include "SecretMask.h"
 #include "TestSupport.h"
-#include "TextConvert.h"
+#include "Win32Base/TextConvert.h"
 
 // Every place that logs a whole argument, launch text or request is fed a token; the log must
 // show the mask where the token was and never the token itself.
@@ -39,9 +39,9 @@ TEST(TokenInLog, NeverAppearsInClear)
     ParseCmdJson(L"{/*\"*/\"token\":\"" + token + L"\"}", params, L"");
     ParseCmdJson(L"{\"token\"/**/:\"" + token + L"\"}", params, L"");
 
-    const std::string log = ReadFileBytes(AnsiToWide(Logger::instance().fileName()));
+    const std::string log = ReadFileBytes(win32::FromAnsi(Logger::instance().fileName()));
     EXPECT_EQ(log.find(secret), std::string::npos) << log;
-    const std::string mask = WideToCodePage(CP_ACP, kTokenMask);
+    const std::string mask = win32::ToAnsi(kTokenMask);
     for (const std::string& masked : {
              "szArgList:--token=" + mask,
              "szArgList:{\"token\":\"" + mask + "\"}",

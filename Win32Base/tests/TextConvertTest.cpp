@@ -101,6 +101,18 @@ TEST(WidenTest, ALeadByteWithoutItsTrailIsReportedIn936) {
   EXPECT_EQ(text.substr(0, 2), L"ab");
 }
 
+TEST(WidenTest, LongTextsConvertWhole) {
+  for (const size_t length : {259u, 260u, 261u, 5000u, 70000u}) {
+    const std::wstring wide(length, L'\x00E9');
+    const std::string cp1252(length, '\xE9');
+    EXPECT_EQ(win32::Narrow(1252, wide), cp1252) << length;
+    EXPECT_EQ(win32::Widen(1252, cp1252), wide) << length;
+    const std::string utf8 = win32::ToUtf8(wide);
+    EXPECT_EQ(utf8.size(), length * 2) << length;
+    EXPECT_EQ(win32::FromUtf8(utf8), wide) << length;
+  }
+}
+
 // The ANSI forms follow the code page the program runs under: 936 in the product's market, 1252
 // where Wine's default locale is set.
 TEST(AnsiTest, FollowsTheProgramsCodePageWithoutBestFit) {

@@ -9,6 +9,7 @@
 #include "WindowKit/UIContainer.h"
 #include "WindowKit/UIControls.h"
 #include "WindowKit/UIWebBrowser.h"
+#include "Win32Base/TextConvert.h"
 
 namespace WindowKit {
 namespace {
@@ -25,16 +26,16 @@ size_t PastClosing(const std::string& xml, size_t from, const char* close, size_
 
 std::wstring Attr(const TiXmlElement* e, const char* name) {
     const char* v = e->Attribute(name);
-    return v ? Utf8ToWide(v) : std::wstring();
+    return v ? win32::FromUtf8(v) : std::wstring();
 }
 
 CControlUI* Build(const TiXmlElement* e, IDialogBuilderCallback* pCallback) {
-    std::wstring cls = Utf8ToWide(e->Value());
+    std::wstring cls = win32::FromUtf8(e->Value());
     CControlUI* control = CDialogBuilder::CreateBuiltin(cls);
     if (!control && pCallback) control = pCallback->CreateControl(cls.c_str());
     if (!control) return nullptr;
     for (const TiXmlAttribute* a = e->FirstAttribute(); a; a = a->Next()) {
-        control->SetAttribute(Utf8ToWide(a->Name()).c_str(), Utf8ToWide(a->Value()).c_str());
+        control->SetAttribute(win32::FromUtf8(a->Name()).c_str(), win32::FromUtf8(a->Value()).c_str());
     }
     if (auto* container = dynamic_cast<CContainerUI*>(control)) {
         for (const TiXmlElement* c = e->FirstChildElement(); c; c = c->NextSiblingElement()) {
@@ -138,7 +139,7 @@ CControlUI* CDialogBuilder::Create(const std::string& xml, IDialogBuilderCallbac
     TiXmlDocument doc;
     doc.Parse(xml.c_str(), nullptr, TIXML_ENCODING_UTF8);
     if (doc.Error()) {
-        t_lastError = L"layout is not well-formed XML: " + Utf8ToWide(doc.ErrorDesc() ? doc.ErrorDesc() : "");
+        t_lastError = L"layout is not well-formed XML: " + win32::FromUtf8(doc.ErrorDesc() ? doc.ErrorDesc() : "");
         return nullptr;
     }
     const TiXmlElement* root = doc.RootElement();
@@ -150,7 +151,7 @@ CControlUI* CDialogBuilder::Create(const std::string& xml, IDialogBuilderCallbac
 
     if (pManager) {
         for (const TiXmlAttribute* a = root->FirstAttribute(); a; a = a->Next()) {
-            pManager->SetWindowAttribute(Utf8ToWide(a->Name()).c_str(), Utf8ToWide(a->Value()).c_str());
+            pManager->SetWindowAttribute(win32::FromUtf8(a->Name()).c_str(), win32::FromUtf8(a->Value()).c_str());
         }
     }
     int fonts = 0;

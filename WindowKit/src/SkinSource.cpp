@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "WindowKit/LayoutValues.h"
+#include "Win32Base/TextConvert.h"
 
 namespace WindowKit {
 namespace {
@@ -114,7 +115,7 @@ std::shared_ptr<SkinSource> SkinSource::FromFolder(const std::wstring& folder) {
 }
 
 std::optional<std::vector<uint8_t>> SkinSource::Read(const std::wstring& name) const {
-    if (m_zip) return m_zip->Read(WideToUtf8(name));
+    if (m_zip) return m_zip->Read(win32::ToUtf8(name));
     std::wstring path = m_folder;
     if (!path.empty() && path.back() != L'\\' && path.back() != L'/') path += L'\\';
     return ReadWholeFile(path + name);

@@ -4,16 +4,14 @@
 
 #include "WindowKit/DialogBuilder.h"
 #include "WindowKit/UIShadow.h"
+#include "Win32Base/ModulePath.h"
 
 namespace WindowKit {
 namespace {
 
 std::wstring ModuleFolder() {
-    wchar_t path[MAX_PATH] = {};
-    DWORD n = ::GetModuleFileNameW(CPaintManagerUI::GetInstance(), path, MAX_PATH);
-    std::wstring p(path, n);
-    size_t slash = p.find_last_of(L"\\/");
-    return slash == std::wstring::npos ? std::wstring() : p.substr(0, slash + 1);
+    const std::wstring folder = win32::ModuleDirectory(CPaintManagerUI::GetInstance());
+    return folder.empty() ? folder : folder + L"\\";
 }
 
 bool IsRelative(const std::wstring& p) { return p.size() < 2 || (p[1] != L':' && p[0] != L'\\' && p[0] != L'/'); }

@@ -10,6 +10,7 @@
 #include "Render.h"
 #include "TestSupport.h"
 #include "WindowKit/LayoutValues.h"
+#include "Win32Base/TextConvert.h"
 
 using namespace wktest;
 
@@ -131,7 +132,7 @@ protected:
 
 TEST_F(PaintTest, AChangeRepaintsOnlyThePartItChanged) {
     for (const PageCase& c : kPages) {
-        SCOPED_TRACE(testing::Message() << WideToUtf8(c.name));
+        SCOPED_TRACE(testing::Message() << win32::ToUtf8(c.name));
         SkinWindow w(c.skinFile, c.skin);
         ASSERT_TRUE(w.Open());
         CloseAtEnd closer{w};
@@ -187,7 +188,7 @@ TEST_F(PaintTest, APartialPaintLeavesWhatAWholePaintDraws) {
     // the long one's end behind.
     const std::wstring longText = L"D:\\Games\\雾岭行动2\\res\\maps\\" + std::wstring(120, L'w') + L".pak";
     for (const PageCase& c : kPages) {
-        SCOPED_TRACE(testing::Message() << WideToUtf8(c.name));
+        SCOPED_TRACE(testing::Message() << win32::ToUtf8(c.name));
         SkinWindow w(c.skinFile, c.skin);
         ASSERT_TRUE(w.Open());
         CloseAtEnd closer{w};
@@ -224,7 +225,7 @@ TEST_F(PaintTest, CachedImagesLookAsGdiplusDrawsThem) {
         {kLoaderSkin, L"file='shadow.png' corner='9,9,9,9'", 300, 200},           // translucent, nine slices
     };
     for (const ImageCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << WideToUtf8(c.description));
+        SCOPED_TRACE(testing::Message() << win32::ToUtf8(c.description));
         CPaintManagerUI pm;
         pm.SetSkin(SkinSource::FromZipResource(::GetModuleHandleW(nullptr), c.skin));
         auto* root = new CControlUI;

@@ -7,8 +7,9 @@
 #include <memory>
 
 #include "LaunchParams.h"
-#include "TextConvert.h"
 #include "LoaderFuzzSupport.h"
+#include "Win32Base/TextConvert.h"
+#include "LoaderText.h"
 
 namespace {
 
@@ -117,7 +118,7 @@ void Run(const fuzz::Bytes& input) {
   for (const std::wstring& argument : args) {
     const size_t which = FirstPrefix(argument);
     if (which == kPrefixCount) continue;
-    want[which] = AnsiToWide(WideToCodePage(CP_ACP, ValueAfter(argument, kPrefixes[which])));
+    want[which] = win32::FromAnsi(win32::ToAnsi(ValueAfter(argument, kPrefixes[which])));
     seen[which] = true;
   }
   Expect("winid", params.winId, want[0]);

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "Logger.h"
-#include "TextConvert.h"
+#include "Win32Base/TextConvert.h"
 
 namespace loaderfuzz {
 
@@ -102,7 +102,7 @@ std::wstring JsonValue(fuzz::Rng& rng, int depth, const std::wstring& token) {
 void StartLog() {
   const std::wstring folder = fuzz::ScratchFolder() + L"\\log\\";
   CreateDirectoryW(folder.c_str(), nullptr);
-  Logger::initializePathDir(WideToCodePage(CP_ACP, folder));
+  Logger::initializePathDir(win32::ToAnsi(folder));
   Logger& logger = Logger::instance();
   g_log = CreateFileA(logger.fileName().c_str(), GENERIC_READ | GENERIC_WRITE,
                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, 0, nullptr);
@@ -143,13 +143,13 @@ void ExpectNoSecretInLog(const std::string& log, const std::vector<std::wstring>
   // Compared as the log holds text: in the thread's ANSI code page.
   std::wstring joined = inputText;
   for (wchar_t& c : joined) c = c == L'\0' ? L'\n' : c;
-  const std::string narrowInput = WideToCodePage(CP_THREAD_ACP, joined);
+  const std::string narrowInput = win32::Narrow(CP_THREAD_ACP, joined);
   for (const std::wstring& secret : secrets) {
     if (secret.size() < 6) continue;
     bool aWord = false;
     for (const wchar_t* word : kLogWords) aWord = aWord || std::wstring(word).find(secret) != std::wstring::npos;
     if (aWord) continue;
-    const std::string narrow = WideToCodePage(CP_THREAD_ACP, secret);
+    const std::string narrow = win32::Narrow(CP_THREAD_ACP, secret);
     if (narrow.size() < 6 || CountBytes(narrowInput, narrow) > 1) continue;
     const size_t at = log.find(narrow);
     if (at != std::string::npos) {

@@ -9,8 +9,8 @@
 
 #include "GameLaunch.h"
 #include "PageAddress.h"
-#include "TextConvert.h"
 #include "LoaderFuzzSupport.h"
+#include "Win32Base/TextConvert.h"
 
 namespace {
 
@@ -65,14 +65,14 @@ std::wstring PercentDecode(const std::wstring& value) {
       bytes += static_cast<char>(HexValue(value[i + 1]) * 16 + HexValue(value[i + 2]));
       i += 2;
     } else {
-      bytes += WideToCodePage(CP_UTF8, std::wstring(1, value[i]));
+      bytes += win32::ToUtf8(std::wstring(1, value[i]));
     }
   }
-  return Utf8ToWide(bytes);
+  return win32::FromUtf8(bytes);
 }
 
 // What survives UTF-8: unpaired surrogates become U+FFFD.
-std::wstring ThroughUtf8(const std::wstring& text) { return Utf8ToWide(WideToCodePage(CP_UTF8, text)); }
+std::wstring ThroughUtf8(const std::wstring& text) { return win32::FromUtf8(win32::ToUtf8(text)); }
 
 void CheckOptionLine(const LaunchParams& params) {
   const std::wstring line = BuildGameOptionLine(params);
@@ -148,7 +148,7 @@ void Run(const fuzz::Bytes& input) {
   params.instGamePath = f[7];
   params.cacheGamePath = f[8];
   loaderfuzz::TakeLog();
-  const std::string request = WideToCodePage(CP_ACP, f[0]);
+  const std::string request = win32::ToAnsi(f[0]);
   const bool read = ReadOpenGameRequest(request, params);
   const std::string log = loaderfuzz::TakeLog();
   FUZZ_EXPECT(read || log.find("reader.parse:") != std::string::npos, "request: a refused request left no log line");

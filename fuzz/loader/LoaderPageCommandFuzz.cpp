@@ -5,8 +5,8 @@
 #include <json/json.h>
 
 #include "PageCommand.h"
-#include "TextConvert.h"
 #include "LoaderFuzzSupport.h"
+#include "Win32Base/TextConvert.h"
 
 namespace {
 
@@ -16,10 +16,10 @@ const char* const kNames[] = {"min_wnd", "close_wnd", "open_game", "wnd_mousemov
 std::string Generate(fuzz::Rng& rng) {
   if (rng.Chance(30)) {
     std::wstring json = loaderfuzz::RandomJson(rng, loaderfuzz::RandomToken(rng));
-    return WideToCodePage(CP_UTF8, json);
+    return win32::ToUtf8(json);
   }
   std::string text = "{\"funcation_name\":\"" + std::string(kNames[rng.Below(8)]) + "\"";
-  if (rng.Chance(50)) text += ",\"token\":\"" + WideToCodePage(CP_ACP, loaderfuzz::RandomToken(rng)) + "\"";
+  if (rng.Chance(50)) text += ",\"token\":\"" + win32::ToAnsi(loaderfuzz::RandomToken(rng)) + "\"";
   if (rng.Chance(20)) text += ",\"funcation_name\":\"" + std::string(kNames[rng.Below(8)]) + "\"";
   if (rng.Chance(10)) text = "[" + text + "}]";
   return rng.Chance(95) ? text + "}" : text;

@@ -8,8 +8,8 @@
 #include <map>
 
 #include "SettingsFile.h"
-#include "TextConvert.h"
 #include "LoaderFuzzSupport.h"
+#include "Win32Base/TextConvert.h"
 
 namespace {
 
@@ -41,8 +41,8 @@ fuzz::Bytes Generate(fuzz::Rng& rng) {
     file += "<" + root + ">\n";
     const size_t keys = rng.Below(5);
     for (size_t i = 0; i < keys; ++i) {
-      const std::string key = WideToCodePage(CP_UTF8, kKeys[rng.Below(6)]);
-      const std::string value = XmlEscaped(WideToCodePage(CP_UTF8, loaderfuzz::RandomValue(rng)));
+      const std::string key = win32::ToUtf8(kKeys[rng.Below(6)]);
+      const std::string value = XmlEscaped(win32::ToUtf8(loaderfuzz::RandomValue(rng)));
       if (rng.Chance(10)) file += "    <" + key + " />\n";
       else if (rng.Chance(10)) file += "    <" + key + "><inner>1</inner></" + key + ">\n";
       else file += "    <" + key + ">" + value + "</" + key + ">\n";
@@ -74,7 +74,7 @@ bool PlainName(const std::wstring& key) {
   return true;
 }
 
-std::wstring ThroughUtf8(const std::wstring& text) { return Utf8ToWide(WideToCodePage(CP_UTF8, text)); }
+std::wstring ThroughUtf8(const std::wstring& text) { return win32::FromUtf8(win32::ToUtf8(text)); }
 
 void Run(const fuzz::Bytes& input) {
   const auto zero = std::find(input.begin(), input.end(), 0);
@@ -93,7 +93,7 @@ void Run(const fuzz::Bytes& input) {
   const std::string fileText = fuzz::TextFromBytes(file);
   std::map<std::wstring, std::pair<bool, std::wstring>> before;
   for (const wchar_t* key : kKeys) {
-    if (fileText.find("<" + WideToCodePage(CP_UTF8, key)) == std::string::npos) continue;
+    if (fileText.find("<" + win32::ToUtf8(key)) == std::string::npos) continue;
     std::wstring value = L"\u0001untouched";
     const bool found = ReadSetting(key, g_path, value);
     before[key] = {found, value};

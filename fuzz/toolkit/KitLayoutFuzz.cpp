@@ -10,6 +10,7 @@
 #include "WindowKit/LayoutValues.h"
 #include "WindowKit/UIManager.h"
 #include "FuzzHarness.h"
+#include "Win32Base/TextConvert.h"
 
 namespace {
 
@@ -98,7 +99,7 @@ void Run(const fuzz::Bytes& input) {
     if (end == std::string::npos) break;
     const std::string name = xml.substr(at + 7, end - at - 7);
     if (name.find_first_of("&<>") != std::string::npos) continue;
-    (void)manager.FindControl(WindowKit::Utf8ToWide(name).c_str());
+    (void)manager.FindControl(win32::FromUtf8(name).c_str());
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include "WindowKit/LayoutValues.h"
 #include "FuzzHarness.h"
+#include "Win32Base/TextConvert.h"
 
 namespace {
 
@@ -86,9 +87,9 @@ void Run(const fuzz::Bytes& input) {
   const auto colour = WindowKit::ParseColor(text);
   const auto image = WindowKit::ParseImageDescription(text);
   WindowKit::ApplyAlign(0, text);
-  const std::string utf8 = WindowKit::WideToUtf8(text);
-  WindowKit::Utf8ToWide(utf8);
-  WindowKit::Utf8ToWide(fuzz::TextFromBytes(input));
+  const std::string utf8 = win32::ToUtf8(text);
+  win32::FromUtf8(utf8);
+  win32::FromUtf8(fuzz::TextFromBytes(input));
 
   std::vector<long> want;
   if (WellFormedList(text, want)) {

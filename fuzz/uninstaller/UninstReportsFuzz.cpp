@@ -9,6 +9,7 @@
 #include "TextUtil.h"
 #include "UninstallReports.h"
 #include "UninstallerFuzzSupport.h"
+#include "Win32Base/TextConvert.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ fuzz::Bytes Generate(fuzz::Rng& rng) {
 }
 
 bool ValidUtf8(const std::string& text) {
-  return uninst::Narrow(65001, uninst::Widen(65001, text)) == text;
+  return win32::Narrow(65001, win32::Widen(65001, text)) == text;
 }
 
 void ExpectString(const Json::Value& value, const std::string& want, const std::string& what) {
@@ -84,7 +85,7 @@ void Run(const fuzz::Bytes& input) {
   std::array<std::wstring, 8> texts;
   for (size_t i = 0; i < 8; ++i) {
     reasons[i] = (seed >> i) & 1;
-    texts[i] = uninst::Widen(65001, t[(i + 3) % t.size()]);
+    texts[i] = win32::Widen(65001, t[(i + 3) % t.size()]);
   }
   const std::vector<std::string> ticked = uninst::TickedReasonTexts(reasons, texts);
   const std::string feedback = uninst::BuildFeedbackBody(uninst::ReasonBits(reasons), ticked, t[0], t[2]);

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "TextUtil.h"
+#include "Win32Base/TextConvert.h"
 
 namespace uninstfuzz {
 
@@ -54,12 +55,12 @@ const std::wstring& InstallFolderWide() {
 }
 
 const std::string& InstallFolder() {
-  static const std::string folder = uninst::ToAnsi(InstallFolderWide());
+  static const std::string folder = win32::ToAnsi(InstallFolderWide());
   return folder;
 }
 
 void PutFile(const char* name, const fuzz::Bytes* bytes) {
-  const std::wstring path = InstallFolderWide() + L"\\" + uninst::FromAnsi(name);
+  const std::wstring path = InstallFolderWide() + L"\\" + win32::FromAnsi(name);
   if (bytes) fuzz::WriteWholeFile(path, *bytes);
   else DeleteFileW(path.c_str());
 }

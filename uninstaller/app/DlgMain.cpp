@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "TextUtil.h"
+#include "Win32Base/TextConvert.h"
 
 using namespace WindowKit;
 
@@ -20,7 +21,7 @@ void OpenWithShell(const std::wstring& address) {
 void TraceConsent(bool clickedState) {
   char line[32];
   std::snprintf(line, sizeof line, "OnClickCheck %d", clickedState ? 1 : 0);
-  ::OutputDebugStringW(uninst::Widen(CP_THREAD_ACP, line).c_str());
+  ::OutputDebugStringW(win32::Widen(CP_THREAD_ACP, line).c_str());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "InstallConfig.h"
 #include "RemovalGuard.h"
 #include "TextUtil.h"
+#include "Win32Base/ModulePath.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ struct ComApartment {
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   uninst::ProcessFileUtil files;
   // Without its own path the program doesn't know what it would remove.
-  const std::wstring dir = uninst::ModuleDirectory();
+  const std::wstring dir = win32::ModuleDirectory();
   if (dir.empty()) {
     Notice(L"无法取得卸载程序自身的路径，卸载无法进行");
     return 1;

@@ -12,7 +12,8 @@
 #include <mutex>
 
 #include "TextUtil.h"
-#include "UniqueHandle.h"
+#include "Win32Base/TextConvert.h"
+#include "Win32Base/UniqueHandle.h"
 
 namespace uninst {
 
@@ -32,7 +33,7 @@ std::string ReadPnpInstanceId(const char* adapterName) {
                 "SYSTEM\\CurrentControlSet\\Control\\Network\\"
                 "{4D36E972-E325-11CE-BFC1-08002BE10318}\\%s\\Connection",
                 adapterName);
-  RegistryKey key;
+  win32::RegistryKey key;
   if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, key.out()) != ERROR_SUCCESS) {
     return std::string();
   }
@@ -87,7 +88,7 @@ std::vector<DiskFigures> Disks() {
   BuildDriveTable();
   for (const auto& entry : g_drives) {
     DiskFigures disk;
-    disk.volume = ToUtf8(entry.second);
+    disk.volume = win32::ToUtf8(entry.second);
     ULARGE_INTEGER freeToCaller{}, total{}, totalFree{};
     if (GetDiskFreeSpaceExW(entry.second.c_str(), &freeToCaller, &total, &totalFree)) {
       disk.known = true;
@@ -101,23 +102,23 @@ std::vector<DiskFigures> Disks() {
 
 std::vector<std::string> Adapters() {
   std::vector<std::string> out;
-  ComPtr<IDXGIFactory> factory;
+  win32::ComPtr<IDXGIFactory> factory;
   if (FAILED(CreateDXGIFactory(__uuidof(IDXGIFactory), reinterpret_cast<void**>(factory.out())))) {
     return out;
   }
   for (UINT index = 0;; ++index) {
-    ComPtr<IDXGIAdapter> adapter;
+    win32::ComPtr<IDXGIAdapter> adapter;
     if (factory->EnumAdapters(index, adapter.out()) != S_OK) break;
     DXGI_ADAPTER_DESC desc{};
     if (FAILED(adapter->GetDesc(&desc))) continue;
     if (desc.DedicatedVideoMemory == 0) continue;
-    out.push_back(ToUtf8(desc.Description));
+    out.push_back(win32::ToUtf8(desc.Description));
   }
   return out;
 }
 
 std::string ProcessorModel() {
-  RegistryKey key;
+  win32::RegistryKey key;
   if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0", 0,
                     KEY_READ, key.out()) != ERROR_SUCCESS) {
     return std::string();

@@ -7,7 +7,8 @@
 #include <atomic>
 
 #include "TextUtil.h"
-#include "UniqueHandle.h"
+#include "Win32Base/TextConvert.h"
+#include "Win32Base/UniqueHandle.h"
 
 namespace uninst {
 
@@ -20,8 +21,8 @@ bool IsDotEntry(const wchar_t* name) {
 }
 
 // Opening without asking for access follows links to their target; a dangling link fails.
-FileHandle OpenFollowingLinks(const std::wstring& path) {
-  return FileHandle(CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+win32::UniqueHandle OpenFollowingLinks(const std::wstring& path) {
+  return win32::UniqueHandle(CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
 }
 
@@ -35,7 +36,7 @@ enum class Want { Files, Directories };
 // directory that can't be opened contributes nothing: the caller goes on with what was listed.
 void Walk(const std::wstring& dir, Want want, bool recursive, std::vector<std::string>& list) {
   WIN32_FIND_DATAW data;
-  FindHandle find(FindFirstFileW((dir + L"\\*").c_str(), &data));
+  win32::FindHandle find(FindFirstFileW((dir + L"\\*").c_str(), &data));
   if (!find) return;
   do {
     if (IsDotEntry(data.cFileName)) continue;
@@ -76,7 +77,7 @@ bool RemoveTree(const std::wstring& path, DWORD attributes) {
   bool complete = true;
   WIN32_FIND_DATAW data;
   {
-    FindHandle find(FindFirstFileW((path + L"\\*").c_str(), &data));
+    win32::FindHandle find(FindFirstFileW((path + L"\\*").c_str(), &data));
     if (find) {
       do {
         if (IsDotEntry(data.cFileName)) continue;
@@ -93,9 +94,9 @@ size_t LastSeparator(const std::string& path) { return path.find_last_of("\\/");
 
 }  // namespace
 
-std::wstring FileSystemPath(const std::string& path) { return Widen(FileCodePage(), path); }
+std::wstring FileSystemPath(const std::string& path) { return win32::Widen(FileCodePage(), path); }
 
-std::string FileSystemText(const std::wstring& path) { return Narrow(FileCodePage(), path); }
+std::string FileSystemText(const std::wstring& path) { return win32::Narrow(FileCodePage(), path); }
 
 int file_util::ListMatchingFiles(const std::string& dir, const std::string& pattern,
                                  std::vector<std::string>& list) {
@@ -104,7 +105,7 @@ int file_util::ListMatchingFiles(const std::string& dir, const std::string& patt
   if (attributes == INVALID_FILE_ATTRIBUTES) return -1;
   if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return -2;
   WIN32_FIND_DATAW data;
-  FindHandle find(FindFirstFileW((wide + L"\\" + FileSystemPath(pattern)).c_str(), &data));
+  win32::FindHandle find(FindFirstFileW((wide + L"\\" + FileSystemPath(pattern)).c_str(), &data));
   if (find) {
     do {
       if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
@@ -151,7 +152,7 @@ std::string file_util::FileName(const std::string& path, bool withExtension) {
 bool file_util::WriteFile(const std::string& path, const std::string& bytes) {
   const std::wstring wide = FileSystemPath(path);
   if (Attributes(wide) != INVALID_FILE_ATTRIBUTES) DeleteFileW(wide.c_str());
-  FileHandle file(CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+  win32::UniqueHandle file(CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return false;
   size_t done = 0;
@@ -216,7 +217,7 @@ bool file_util::CreateDirectories(const std::string& path) {
 }
 
 uint64_t file_util::ReadFile(const std::string& path, char* buffer, uint64_t capacity) {
-  FileHandle file(CreateFileW(FileSystemPath(path).c_str(), GENERIC_READ,
+  win32::UniqueHandle file(CreateFileW(FileSystemPath(path).c_str(), GENERIC_READ,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return 0;
@@ -239,7 +240,7 @@ uint64_t file_util::FileSize(const std::string& path) {
   if (!GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data)) return 0;
   if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
     // The attributes describe the link; the size is the target's.
-    FileHandle target = OpenFollowingLinks(wide);
+    win32::UniqueHandle target = OpenFollowingLinks(wide);
     BY_HANDLE_FILE_INFORMATION info;
     if (!target || !GetFileInformationByHandle(target.get(), &info)) return 0;
     data.dwFileAttributes = info.dwFileAttributes;
@@ -320,8 +321,8 @@ EntryKind KindOf(DWORD attributes) {
 
 // A folder opened on itself for listing. Others may read and write in it but can't rename or
 // delete it while the listing holds it.
-FileHandle OpenFolderForListing(const std::wstring& path, bool onItself) {
-  return FileHandle(CreateFileW(
+win32::UniqueHandle OpenFolderForListing(const std::wstring& path, bool onItself) {
+  return win32::UniqueHandle(CreateFileW(
       ExtendedPath(path).c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
       FILE_FLAG_BACKUP_SEMANTICS | (onItself ? FILE_FLAG_OPEN_REPARSE_POINT : 0), nullptr));
@@ -387,7 +388,7 @@ bool ListFolder(HANDLE folder, const std::wstring& path, const std::wstring& roo
         if (entry.kind == EntryKind::Directory) {
           // Opened on itself: a folder that became a link since it was listed is not entered,
           // and one whose name now leads elsewhere is not listed.
-          FileHandle child = OpenFolderForListing(entry.path, true);
+          win32::UniqueHandle child = OpenFolderForListing(entry.path, true);
           if (!child) {
             const DWORD error = GetLastError();
             if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
@@ -419,7 +420,7 @@ bool ListFolder(HANDLE folder, const std::wstring& path, const std::wstring& roo
 struct HeldFolder {
   std::wstring path;      // as the listing spells it
   std::wstring rootName;  // the object name it was checked against
-  FileHandle handle;      // empty when the folder doesn't lie under rootName as a real folder
+  win32::UniqueHandle handle;      // empty when the folder doesn't lie under rootName as a real folder
 };
 thread_local HeldFolder t_heldFolder;
 
@@ -438,7 +439,7 @@ HeldFolder& HoldFolder(const std::wstring& path, const std::wstring& rootName) {
   held.handle.reset();
   held.path = path;
   held.rootName = rootName;
-  FileHandle folder = OpenFolderForListing(path, true);
+  win32::UniqueHandle folder = OpenFolderForListing(path, true);
   if (folder && KindOf(HandleAttributes(folder.get())) == EntryKind::Directory &&
       ObjectNameAtOrUnder(HandleObjectName(folder.get()), rootName)) {
     held.handle = std::move(folder);
@@ -447,7 +448,7 @@ HeldFolder& HoldFolder(const std::wstring& path, const std::wstring& rootName) {
 }
 
 // Opens a file of the held folder by its name for deletion, as itself where the system can.
-FileHandle OpenInFolder(HANDLE folder, const std::wstring& name, DWORD access, DWORD& error) {
+win32::UniqueHandle OpenInFolder(HANDLE folder, const std::wstring& name, DWORD access, DWORD& error) {
   UNICODE_STRING text;
   text.Buffer = const_cast<wchar_t*>(name.c_str());
   text.Length = text.MaximumLength = static_cast<USHORT>(name.size() * sizeof(wchar_t));
@@ -461,9 +462,9 @@ FileHandle OpenInFolder(HANDLE folder, const std::wstring& name, DWORD access, D
                    FILE_OPEN_REPARSE_POINT | FILE_OPEN_FOR_BACKUP_INTENT, nullptr, 0);
   if (status < 0) {
     error = RtlNtStatusToDosError(status);
-    return FileHandle(INVALID_HANDLE_VALUE);
+    return win32::UniqueHandle(INVALID_HANDLE_VALUE);
   }
-  return FileHandle(opened);
+  return win32::UniqueHandle(opened);
 }
 
 RemoveStatus RemoveThroughHandle(HANDLE handle, const TreeEntry& entry, const std::wstring& rootName) {
@@ -487,7 +488,7 @@ EntryKind file_util::Inspect(const std::wstring& path) {
 }
 
 std::wstring file_util::ObjectName(const std::wstring& dir) {
-  FileHandle folder = OpenFolderForListing(dir, false);
+  win32::UniqueHandle folder = OpenFolderForListing(dir, false);
   return folder ? HandleObjectName(folder.get()) : std::wstring();
 }
 
@@ -495,7 +496,7 @@ bool file_util::ListTree(const std::wstring& root, std::vector<TreeEntry>& entri
                          ListFailure& failure) {
   // The root is the folder being removed: the way to it may pass links, it itself is whatever
   // its name reaches, and everything below must lie under that.
-  FileHandle folder = OpenFolderForListing(root, false);
+  win32::UniqueHandle folder = OpenFolderForListing(root, false);
   if (!folder) {
     failure = ListFailure{root, GetLastError()};
     return false;
@@ -518,7 +519,7 @@ RemoveStatus file_util::RemoveEntry(const TreeEntry& entry, const std::wstring& 
     const HeldFolder& held = HoldFolder(entry.path.substr(0, cut), rootName);
     if (held.handle) {
       DWORD error = 0;
-      FileHandle file = OpenInFolder(held.handle.get(), entry.path.substr(cut + 1), access, error);
+      win32::UniqueHandle file = OpenInFolder(held.handle.get(), entry.path.substr(cut + 1), access, error);
       if (!file) return StatusOf(error);
       return RemoveThroughHandle(file.get(), entry, rootName);
     }
@@ -526,7 +527,7 @@ RemoveStatus file_util::RemoveEntry(const TreeEntry& entry, const std::wstring& 
     // A folder or a link is about to go: no held folder may keep it (or its parent) alive.
     ReleaseHeldFolder();
   }
-  FileHandle handle(CreateFileW(ExtendedPath(entry.path).c_str(), access,
+  win32::UniqueHandle handle(CreateFileW(ExtendedPath(entry.path).c_str(), access,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING,
                                 FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
@@ -538,7 +539,7 @@ void file_util::ReleaseHeldFolder() { t_heldFolder = HeldFolder(); }
 
 RemoveStatus file_util::RemoveRoot(const std::wstring& root, const std::wstring& rootName) {
   ReleaseHeldFolder();
-  FileHandle handle(CreateFileW(ExtendedPath(root).c_str(), DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+  win32::UniqueHandle handle(CreateFileW(ExtendedPath(root).c_str(), DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING,
                                 FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));

@@ -13,7 +13,8 @@
 #include "FileUtil.h"
 #include "IniReader.h"
 #include "TextUtil.h"
-#include "UniqueHandle.h"
+#include "Win32Base/TextConvert.h"
+#include "Win32Base/UniqueHandle.h"
 
 namespace uninst {
 
@@ -76,7 +77,7 @@ constexpr uint64_t kMaxConfigFileSize = 1024 * 1024;
 // The whole of a small file, read through its UTF-16 path; false when it isn't there, is too big
 // or can't be read.
 bool ReadSmallFile(const std::wstring& path, std::vector<uint8_t>& bytes, size_t extraZeros) {
-  FileHandle file(CreateFileW(ExtendedPath(path).c_str(), GENERIC_READ,
+  win32::UniqueHandle file(CreateFileW(ExtendedPath(path).c_str(), GENERIC_READ,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return false;
@@ -330,7 +331,7 @@ std::string InstallConfig::InstallDir() const {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   return installDir_;
 }
-std::wstring InstallConfig::InstallDirWide() const { return FromAnsi(InstallDir()); }
+std::wstring InstallConfig::InstallDirWide() const { return win32::FromAnsi(InstallDir()); }
 std::string InstallConfig::LinkName() const {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   return linkName_;

@@ -3,7 +3,8 @@
 #include <vector>
 
 #include "TextUtil.h"
-#include "UniqueHandle.h"
+#include "Win32Base/TextConvert.h"
+#include "Win32Base/UniqueHandle.h"
 
 namespace uninst {
 
@@ -29,8 +30,8 @@ const RootName kRootNames[] = {
     {"HKEY_PERFORMANCE_NLSTEXT", HKEY_PERFORMANCE_NLSTEXT},
 };
 
-RegistryKey OpenKey(HKEY root, const std::wstring& subKey, REGSAM access) {
-  RegistryKey key;
+win32::RegistryKey OpenKey(HKEY root, const std::wstring& subKey, REGSAM access) {
+  win32::RegistryKey key;
   if (RegOpenKeyExW(root, subKey.c_str(), 0, access, key.out()) != ERROR_SUCCESS) key.release();
   return key;
 }
@@ -41,7 +42,7 @@ bool Resolve(const std::string& path, HKEY& root, std::wstring& subKey) {
   if (!SplitRegistryPath(path, parts)) return false;
   root = RootKeyFromName(parts.root);
   if (!root) return false;
-  subKey = FromAnsi(parts.subKey);
+  subKey = win32::FromAnsi(parts.subKey);
   return true;
 }
 
@@ -63,16 +64,16 @@ HKEY RootKeyFromName(const std::string& name) {
 }
 
 std::string ReadRegistryText(const std::string& path, const std::string& valueName) {
-  return ToAnsi(ReadRegistryWide(path, valueName));
+  return win32::ToAnsi(ReadRegistryWide(path, valueName));
 }
 
 std::wstring ReadRegistryWide(const std::string& path, const std::string& valueName) {
   HKEY root;
   std::wstring subKey;
   if (!Resolve(path, root, subKey)) return std::wstring();
-  RegistryKey key = OpenKey(root, subKey, KEY_QUERY_VALUE | KEY_WOW64_32KEY);
+  win32::RegistryKey key = OpenKey(root, subKey, KEY_QUERY_VALUE | KEY_WOW64_32KEY);
   if (!key) return std::wstring();
-  const std::wstring name = FromAnsi(valueName);
+  const std::wstring name = win32::FromAnsi(valueName);
   DWORD type = 0, size = 0;
   if (RegQueryValueExW(key.get(), name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
       type != REG_SZ) {
@@ -94,8 +95,8 @@ bool DeleteRegistryValue(const std::string& path, const std::string& valueName) 
   HKEY root;
   std::wstring subKey;
   if (!Resolve(path, root, subKey)) return true;
-  RegistryKey key = OpenKey(root, subKey, KEY_SET_VALUE | KEY_WOW64_32KEY);
-  if (key) RegDeleteValueW(key.get(), FromAnsi(valueName).c_str());
+  win32::RegistryKey key = OpenKey(root, subKey, KEY_SET_VALUE | KEY_WOW64_32KEY);
+  if (key) RegDeleteValueW(key.get(), win32::FromAnsi(valueName).c_str());
   return true;
 }
 

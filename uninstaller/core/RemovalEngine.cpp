@@ -8,6 +8,7 @@
 #include "RegistryPath.h"
 #include "Shortcuts.h"
 #include "TextUtil.h"
+#include "Win32Base/TextConvert.h"
 
 namespace uninst {
 
@@ -266,7 +267,7 @@ RemovalOutcome RemoveInstallation(const RemovalJob& job, RemovalObserver& observ
   const std::wstring d = FullPath(job.installDir);
   if (!IsFullFolderPath(job.installDir) || d.empty() || IsProtectedDirectory(d)) {
     const std::wstring message = ProtectedDirectoryMessage(job.installDir);
-    log.Note("refused " + ToUtf8(job.installDir) + ": a drive root or a system or user folder");
+    log.Note("refused " + win32::ToUtf8(job.installDir) + ": a drive root or a system or user folder");
     observer.ShowNotice(message, kRemovalCaption);
     observer.ShowErrorPage(message);
     outcome.refused = true;
@@ -283,7 +284,7 @@ RemovalOutcome RemoveInstallation(const RemovalJob& job, RemovalObserver& observ
   // whole, with its shortcuts, entry and values, rather than half removed.
   const ListedTrees trees = ListTrees(d, resources, which, files);
   if (!trees.ok) {
-    log.Note("nothing removed: could not list " + ToUtf8(trees.failure.dir) + " (error " +
+    log.Note("nothing removed: could not list " + win32::ToUtf8(trees.failure.dir) + " (error " +
              std::to_string(trees.failure.error) + ")");
     observer.ShowErrorPage(ListingFailedMessage(trees.failure));
     outcome.refused = true;
@@ -332,7 +333,7 @@ RemovalOutcome RemoveInstallation(const RemovalJob& job, RemovalObserver& observ
   // A link that stayed must not meet a removal that would follow it.
   outcome.removeInstallDir = !filtered && !removal.LinksStayed();
   outcome.leftovers = removal.leftovers();
-  log.Note("finished " + ToUtf8(d) + ": " + std::to_string(outcome.leftovers.size()) + " left");
+  log.Note("finished " + win32::ToUtf8(d) + ": " + std::to_string(outcome.leftovers.size()) + " left");
   observer.ShowFinishPage(outcome.removeInstallDir, LeftoverText(outcome.leftovers));
   return outcome;
 }
@@ -394,7 +395,7 @@ CleanupResult RemoveOldInstallation(const std::wstring& directory, RemovalObserv
     DeleteRegistryValue(registerKey, "AppData");
   }
   if (leftovers) *leftovers = removal.leftovers();
-  log.Note("finished " + ToUtf8(d) + ": " + std::to_string(removal.leftovers().size()) + " left");
+  log.Note("finished " + win32::ToUtf8(d) + ": " + std::to_string(removal.leftovers().size()) + " left");
   return CleanupResult::Done;
 }
 

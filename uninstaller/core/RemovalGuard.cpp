@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "FileUtil.h"
-#include "UniqueHandle.h"
+#include "Win32Base/UniqueHandle.h"
 
 namespace uninst {
 
@@ -99,7 +99,7 @@ std::wstring ResolvedPath(const std::wstring& path) {
   DWORD length = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
   if (length == 0 || length >= full.size()) return path;
   std::wstring result(full.data(), length);
-  FileHandle handle(CreateFileW(result.c_str(), 0,
+  win32::UniqueHandle handle(CreateFileW(result.c_str(), 0,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (handle) {
@@ -159,7 +159,7 @@ bool AtOrAbove(const std::wstring& path, const std::vector<std::wstring>& folder
 // Every profile this machine knows, from the system's list of them.
 std::vector<std::wstring> ProfileFolders() {
   std::vector<std::wstring> out;
-  RegistryKey list;
+  win32::RegistryKey list;
   if (RegOpenKeyExW(HKEY_LOCAL_MACHINE,
                     L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList", 0,
                     KEY_READ | KEY_WOW64_64KEY, list.out()) != ERROR_SUCCESS) {

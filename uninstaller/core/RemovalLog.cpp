@@ -6,7 +6,8 @@
 #include <mutex>
 
 #include "TextUtil.h"
-#include "UniqueHandle.h"
+#include "Win32Base/TextConvert.h"
+#include "Win32Base/UniqueHandle.h"
 
 namespace uninst {
 
@@ -50,17 +51,17 @@ std::wstring UserWording(LeftReason reason) {
 }
 
 void RemovalLog::Removed(const std::wstring& path) const {
-  if (sink_) sink_("removed " + ToUtf8(path));
+  if (sink_) sink_("removed " + win32::ToUtf8(path));
 }
 
 void RemovalLog::Gone(const std::wstring& path) const {
-  if (sink_) sink_("gone before removal " + ToUtf8(path));
+  if (sink_) sink_("gone before removal " + win32::ToUtf8(path));
 }
 
 void RemovalLog::Kept(const Leftover& leftover) const {
   if (!sink_) return;
-  std::string line = "kept " + ToUtf8(leftover.path) + ": " + LogWord(leftover.reason);
-  if (!leftover.detail.empty()) line += " (" + ToUtf8(leftover.detail) + ")";
+  std::string line = "kept " + win32::ToUtf8(leftover.path) + ": " + LogWord(leftover.reason);
+  if (!leftover.detail.empty()) line += " (" + win32::ToUtf8(leftover.detail) + ")";
   sink_(line);
 }
 
@@ -80,7 +81,7 @@ RemovalLog::Sink StandardRemovalLogSink() {
   // else is written at once, so that a removal cut short still tells why things stayed.
   struct Target {
     std::mutex mutex;
-    FileHandle file;
+    win32::UniqueHandle file;
     std::string pending;
     void Flush() {
       if (pending.empty()) return;
@@ -97,7 +98,7 @@ RemovalLog::Sink StandardRemovalLogSink() {
   auto target = std::make_shared<Target>();
   const std::wstring path = RemovalLogPath();
   if (!path.empty()) {
-    target->file = FileHandle(CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
+    target->file = win32::UniqueHandle(CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
                                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   }
   return [target](const std::string& line) {

@@ -12,7 +12,9 @@
 #include "FileUtil.h"
 #include "RemovalGuard.h"
 #include "TextUtil.h"
-#include "UniqueHandle.h"
+#include "Win32Base/TextConvert.h"
+#include "Win32Base/UniqueHandle.h"
+#include "Win32Base/ModulePath.h"
 
 namespace uninst {
 
@@ -61,21 +63,15 @@ namespace {
 // the user's other programs could rewrite would run their commands with administrator rights.
 const wchar_t kAdministratorsOnly[] = L"D:P(A;;FA;;;SY)(A;;FA;;;BA)";
 
-struct LocalMemoryTraits {
-  using Value = PSECURITY_DESCRIPTOR;
-  static Value Empty() { return nullptr; }
-  static void Close(Value v) { LocalFree(v); }
-};
-
 // A new file only: an existing one (even of our own name) may have been put there by someone else.
-FileHandle CreateAdministratorsOnlyFile(const std::wstring& path) {
-  UniqueHandle<LocalMemoryTraits> descriptor;
+win32::UniqueHandle CreateAdministratorsOnlyFile(const std::wstring& path) {
+  win32::LocalMemory descriptor;
   if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kAdministratorsOnly, SDDL_REVISION_1,
                                                             descriptor.out(), nullptr)) {
-    return FileHandle();
+    return win32::UniqueHandle();
   }
   SECURITY_ATTRIBUTES attributes{sizeof(attributes), descriptor.get(), FALSE};
-  return FileHandle(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &attributes,
+  return win32::UniqueHandle(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &attributes,
                                 CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
@@ -107,9 +103,9 @@ bool WriteSelfRemovalBatch(const std::wstring& batchPath, const std::wstring& di
   // cmd reads a batch file in the OEM code page: written in any other, "Café" would name another
   // folder. A path the OEM code page can't hold exactly gets no batch at all.
   bool lossy = false;
-  const std::string bytes = Narrow(CP_OEMCP, SelfRemovalBatchText(dir, removeDirectory), &lossy);
+  const std::string bytes = win32::Narrow(CP_OEMCP, SelfRemovalBatchText(dir, removeDirectory), &lossy);
   if (bytes.empty() || lossy) return false;
-  FileHandle file = CreateAdministratorsOnlyFile(batchPath);
+  win32::UniqueHandle file = CreateAdministratorsOnlyFile(batchPath);
   if (!file) return false;
   if (WriteAll(file.get(), bytes)) return true;
   file.reset();
@@ -147,11 +143,8 @@ void ScheduleSelfRemoval(const std::wstring& installDir, bool removeDirectory) {
   SetPriorityClass(GetCurrentProcess(), HIGH_PRIORITY_CLASS);
   SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL);
 
-  std::vector<wchar_t> self(2048);
-  const DWORD selfLength = GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size()));
-  if (selfLength > 0 && selfLength < self.size()) {
-    SHChangeNotify(SHCNE_DELETE, SHCNF_PATHW, self.data(), nullptr);
-  }
+  const std::wstring self = win32::ModulePath();
+  if (!self.empty()) SHChangeNotify(SHCNE_DELETE, SHCNF_PATHW, self.c_str(), nullptr);
 
   SHELLEXECUTEINFOW info{};
   info.cbSize = sizeof(info);

@@ -5,6 +5,7 @@
 
 #include "FileUtil.h"
 #include "TextUtil.h"
+#include "Win32Base/TextConvert.h"
 
 namespace uninst {
 
@@ -15,7 +16,7 @@ std::string FolderText(int csidl) {
   if (FAILED(SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, buffer))) {
     return std::string();
   }
-  return ToAnsi(buffer);
+  return win32::ToAnsi(buffer);
 }
 
 const char kUninstallWord[] = "\xD0\xB6\xD4\xD8";  // 卸载, code page 936

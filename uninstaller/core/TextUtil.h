@@ -1,28 +1,8 @@
 #pragma once
-// Text conversions and small process helpers shared by the uninstaller.
+// The uninstaller's own text and process helpers.
 #include <string>
 
 namespace uninst {
-
-// Directory of the running executable, without a trailing backslash; empty when the path
-// can't be obtained (the caller decides how to fail).
-std::wstring ModuleDirectory();
-
-// UTF-16 <-> an 8-bit code page, whole strings; empty on failure. Never best-fits a character to a
-// look-alike; lossy (not for UTF-8) tells whether a character had no form in the code page and
-// became the default character.
-std::wstring Widen(unsigned codePage, const std::string& text);
-std::string Narrow(unsigned codePage, const std::wstring& text, bool* lossy = nullptr);
-
-// UTF-16 <-> ANSI code page (CP_ACP), whole strings. ToAnsi never best-fits; a path that must name
-// exactly one object goes through ToAnsiExact, which gives the empty text (exact false) when the
-// code page can't hold every character.
-std::string ToAnsi(const std::wstring& text);
-std::string ToAnsiExact(const std::wstring& text, bool& exact);
-std::wstring FromAnsi(const std::string& text);
-
-// UTF-16 -> UTF-8, for the web reports.
-std::string ToUtf8(const std::wstring& text);
 
 // Blanks, tabs, line breaks, vertical tabs, form feeds and double quotes cut at both ends.
 std::string Trim(const std::string& text);

@@ -10,7 +10,8 @@
 #include "InstallConfig.h"
 #include "RegistryPath.h"
 #include "TextUtil.h"
-#include "UniqueHandle.h"
+#include "Win32Base/TextConvert.h"
+#include "Win32Base/UniqueHandle.h"
 
 namespace uninst {
 
@@ -46,7 +47,7 @@ std::vector<std::string> TickedReasonTexts(const ReasonSelection& reasons,
                                            const std::array<std::wstring, 8>& texts) {
   std::vector<std::string> out;
   for (size_t i = 0; i < reasons.size(); ++i) {
-    if (reasons[i]) out.push_back(ToUtf8(texts[i]));
+    if (reasons[i]) out.push_back(win32::ToUtf8(texts[i]));
   }
   return out;
 }
@@ -81,11 +82,13 @@ namespace {
 struct EasyTraits {
   using Value = CURL*;
   static Value Empty() { return nullptr; }
+  static bool IsEmpty(Value v) { return v == nullptr; }
   static void Close(Value v) { curl_easy_cleanup(v); }
 };
 struct HeaderListTraits {
   using Value = curl_slist*;
   static Value Empty() { return nullptr; }
+  static bool IsEmpty(Value v) { return v == nullptr; }
   static void Close(Value v) { curl_slist_free_all(v); }
 };
 
@@ -106,13 +109,13 @@ bool PostJson(const std::string& body, const std::string& address) {
     curl_global_cleanup();
     return false;
   }
-  UniqueHandle<EasyTraits> curl(curl_easy_init());
+  win32::UniqueResource<EasyTraits> curl(curl_easy_init());
   if (!curl) {
     std::fprintf(stderr, "Error: curl_easy_init failed.\n");
     return false;
   }
   const std::string agent = std::string("libcurl/") + curl_version_info(CURLVERSION_NOW)->version;
-  UniqueHandle<HeaderListTraits> headers(curl_slist_append(nullptr, "Content-Type:application/json"));
+  win32::UniqueResource<HeaderListTraits> headers(curl_slist_append(nullptr, "Content-Type:application/json"));
   char error[CURL_ERROR_SIZE] = {};
 
   curl_easy_setopt(curl.get(), CURLOPT_USERAGENT, agent.c_str());

@@ -5,7 +5,7 @@
 
 #include "DlgMain.h"
 #include "RemovalEngine.h"
-#include "UniqueHandle.h"
+#include "Win32Base/UniqueHandle.h"
 
 namespace cleanup {
 
@@ -15,7 +15,7 @@ struct Shared {
   std::mutex mutex;
   bool busy = false;
   // Set while no clean-up runs.
-  uninst::KernelHandle idle{::CreateEventW(nullptr, TRUE, TRUE, nullptr)};
+  win32::UniqueHandle idle{::CreateEventW(nullptr, TRUE, TRUE, nullptr)};
 };
 
 Shared& State() {
@@ -108,7 +108,7 @@ void RunAndWait(const std::wstring& directory, bool keepResources) {
     WaitDispatching(state.idle.get(), INFINITE);
   }
   auto job = std::make_unique<Job>(Job{directory, keepResources, ReferenceThisModule()});
-  uninst::KernelHandle thread(::CreateThread(nullptr, 0, Work, job.get(), 0, nullptr));
+  win32::UniqueHandle thread(::CreateThread(nullptr, 0, Work, job.get(), 0, nullptr));
   if (!thread) {
     if (job->module) ::FreeLibrary(job->module);
     std::lock_guard<std::mutex> lock(state.mutex);

@@ -15,6 +15,8 @@
 #include "InstallConfig.h"
 #include "RemovalEngine.h"
 #include "ScriptExports.h"
+#include "Win32Base/ModulePath.h"
+#include "Win32Base/UniqueHandle.h"
 
 using namespace WindowKit;
 using nsis::ScriptStack;
@@ -186,20 +188,6 @@ void SwitchView(HOST_PARAMETERS) {
   if (CDlgMain* window = State().mainWindow) (window->*View)();
 }
 
-struct ComForDialog {
-  const bool ready = SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
-  ~ComForDialog() {
-    if (ready) ::CoUninitialize();
-  }
-};
-
-struct ItemIdList {
-  PIDLIST_ABSOLUTE list = nullptr;
-  ~ItemIdList() {
-    if (list) ::CoTaskMemFree(list);
-  }
-};
-
 }  // namespace
 
 TOLK_SCRIPT_FUNCTION(InitDUISetup) {
@@ -282,15 +270,14 @@ TOLK_SCRIPT_FUNCTION(SelectInstallDir) {
     stack.PushText(std::wstring());
     return;
   }
-  ComForDialog com;
+  const win32::ComApartment com;
   BROWSEINFOW info{};
   info.hwndOwner = window->GetHWND();
   info.lpszTitle = kFolderDialogTitle;
   info.ulFlags = BIF_NEWDIALOGSTYLE;
-  ItemIdList chosen;
-  chosen.list = ::SHBrowseForFolderW(&info);
+  const win32::ItemIdList chosen(::SHBrowseForFolderW(&info));
   wchar_t path[MAX_PATH] = {};
-  if (!chosen.list || !::SHGetPathFromIDListW(chosen.list, path)) {
+  if (!chosen || !::SHGetPathFromIDListW(chosen.get(), path)) {
     stack.PushText(std::wstring());
     return;
   }
@@ -378,9 +365,7 @@ TOLK_SCRIPT_FUNCTION(GetDialogStyle) {
 
 TOLK_SCRIPT_FUNCTION(GetSetupPath) {
   const ScriptStack stack = TakeHost(parent, stringSize, variables, stackTop, extra);
-  wchar_t path[nsis::kTextUnits] = {};
-  const DWORD n = ::GetModuleFileNameW(nullptr, path, nsis::kTextUnits - 1);
-  stack.PushText(std::wstring(path, n < nsis::kTextUnits ? n : 0));
+  stack.PushText(win32::ModulePath());
 }
 
 TOLK_SCRIPT_FUNCTION(TryDeleteDirs) {

@@ -8,6 +8,8 @@
 #include "FileUtil.h"
 #include "TestSupport.h"
 #include "TextUtil.h"
+#include "Win32Base/TextConvert.h"
+#include "Win32Base/ModulePath.h"
 
 using namespace testing_support;
 using uninst::file_util;
@@ -91,7 +93,7 @@ TEST_F(FileUtilTree, RemoveAllTakesReadOnlyFiles) {
 TEST_F(FileUtilTree, ExistsSizeAndRead) {
   const std::string file = dir_.path() + "\\a\\b\\two.bin";
   EXPECT_TRUE(files_.Exists(file));
-  EXPECT_TRUE(files_.Exists(uninst::FromAnsi(dir_.path())));
+  EXPECT_TRUE(files_.Exists(win32::FromAnsi(dir_.path())));
   EXPECT_FALSE(files_.Exists(dir_.path() + "\\nothing"));
   EXPECT_EQ(files_.FileSize(file), 2u);
   EXPECT_EQ(files_.FileSize(dir_.path() + "\\nothing"), 0u);
@@ -113,8 +115,8 @@ bool MakeFileLink(const std::string& link, const std::string& target) {
 
 bool MakeJunction(const std::string& link, const std::string& target) {
   if (!CreateDirectoryA(link.c_str(), nullptr)) return false;
-  const std::wstring substitute = L"\\??\\" + uninst::FromAnsi(target);
-  const std::wstring print = uninst::FromAnsi(target);
+  const std::wstring substitute = L"\\??\\" + win32::FromAnsi(target);
+  const std::wstring print = win32::FromAnsi(target);
   std::vector<BYTE> buffer(sizeof(DWORD) + 2 * sizeof(WORD) + 4 * sizeof(WORD) +
                            (substitute.size() + print.size() + 2) * sizeof(wchar_t));
   auto* header = reinterpret_cast<DWORD*>(buffer.data());
@@ -204,7 +206,7 @@ TEST(TextHelpers, TrimCutsBlanksAndQuotes) {
 }
 
 TEST(TextHelpers, ModuleDirectoryIsTheExecutablesFolder) {
-  const std::wstring dir = uninst::ModuleDirectory();
+  const std::wstring dir = win32::ModuleDirectory();
   ASSERT_FALSE(dir.empty());
   EXPECT_NE(dir.back(), L'\\');
   EXPECT_NE(GetFileAttributesW((dir + L"\\uninstaller_core_tests.exe").c_str()),
@@ -212,10 +214,10 @@ TEST(TextHelpers, ModuleDirectoryIsTheExecutablesFolder) {
 }
 
 TEST(TextHelpers, AnsiRoundTrip) {
-  EXPECT_EQ(uninst::ToAnsi(L"C:\\Games\\X"), "C:\\Games\\X");
-  EXPECT_EQ(uninst::FromAnsi("C:\\Games\\X"), L"C:\\Games\\X");
-  EXPECT_EQ(uninst::FromAnsi(""), L"");
-  EXPECT_EQ(uninst::ToUtf8(L"\x65e0\x6cd5"), "\xE6\x97\xA0\xE6\xB3\x95");
+  EXPECT_EQ(win32::ToAnsi(L"C:\\Games\\X"), "C:\\Games\\X");
+  EXPECT_EQ(win32::FromAnsi("C:\\Games\\X"), L"C:\\Games\\X");
+  EXPECT_EQ(win32::FromAnsi(""), L"");
+  EXPECT_EQ(win32::ToUtf8(L"\x65e0\x6cd5"), "\xE6\x97\xA0\xE6\xB3\x95");
 }
 
 TEST(ProcessRunning, ComparesImageNamesByteForByte) {

@@ -13,6 +13,7 @@
 #include "Shortcuts.h"
 #include "TestSupport.h"
 #include "TextUtil.h"
+#include "Win32Base/TextConvert.h"
 
 using namespace testing_support;
 
@@ -32,9 +33,9 @@ void WriteWide(const std::wstring& path) {
 
 TEST(ChineseCodePage, ConversionsUseCodePage936) {
   ASSERT_EQ(GetACP(), 936u);
-  EXPECT_EQ(uninst::ToAnsi(kGame), "\xCE\xED\xC1\xEB\xD0\xD0\xB6\xAF" "2");
-  EXPECT_EQ(uninst::FromAnsi("\xD0\xB6\xD4\xD8"), L"卸载");
-  EXPECT_EQ(uninst::FromAnsi(uninst::ShortcutNameFor("", "HKEY_CURRENT_USER\\Software\\Game\\TOLK2-MATCH")),
+  EXPECT_EQ(win32::ToAnsi(kGame), "\xCE\xED\xC1\xEB\xD0\xD0\xB6\xAF" "2");
+  EXPECT_EQ(win32::FromAnsi("\xD0\xB6\xD4\xD8"), L"卸载");
+  EXPECT_EQ(win32::FromAnsi(uninst::ShortcutNameFor("", "HKEY_CURRENT_USER\\Software\\Game\\TOLK2-MATCH")),
             L"雾岭行动2赛事服");
 }
 
@@ -54,7 +55,7 @@ TEST(ChineseCodePage, RemovalOfATreeWithChineseNames) {
   EXPECT_FALSE(WideExists(d + L"\\说明.txt"));
   EXPECT_FALSE(WideExists(d + L"\\资源"));
   EXPECT_TRUE(WideExists(d + L"\\assetbundleres\\角色.bundle"));
-  EXPECT_EQ(observer.Count("show " + uninst::ToUtf8(d + L"\\说明.txt")), 1u);
+  EXPECT_EQ(observer.Count("show " + win32::ToUtf8(d + L"\\说明.txt")), 1u);
 }
 
 TEST(ChineseCodePage, ShortcutsAndUninstallEntryOfAChineseName) {
@@ -68,19 +69,19 @@ TEST(ChineseCodePage, ShortcutsAndUninstallEntryOfAChineseName) {
   WriteWide(menu + L"\\" + kGame + L".lnk");
   WriteWide(menu + L"\\卸载" + kGame + L".lnk");
   WriteWide(root.wide() + L"\\ud\\" + kGame + L".lnk");
-  EXPECT_TRUE(uninst::RemoveShortcutsIn(folders, uninst::ToAnsi(kGame)));
+  EXPECT_TRUE(uninst::RemoveShortcutsIn(folders, win32::ToAnsi(kGame)));
   EXPECT_FALSE(WideExists(menu));
   EXPECT_FALSE(WideExists(root.wide() + L"\\ud\\" + kGame + L".lnk"));
 
   const std::wstring entry = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + kGame +
-                             L"-" + uninst::FromAnsi(UniqueTag("t"));
+                             L"-" + win32::FromAnsi(UniqueTag("t"));
   HKEY key = nullptr;
   ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, entry.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
                             nullptr, &key, nullptr),
             ERROR_SUCCESS);
   RegCloseKey(key);
   const std::wstring name = entry.substr(entry.rfind(L'\\') + 1);
-  EXPECT_TRUE(uninst::DeleteUninstallEntry(uninst::ToAnsi(name)));
+  EXPECT_TRUE(uninst::DeleteUninstallEntry(win32::ToAnsi(name)));
   EXPECT_NE(RegOpenKeyExW(HKEY_LOCAL_MACHINE, entry.c_str(), 0, KEY_READ, &key), ERROR_SUCCESS);
 }
 
@@ -93,8 +94,8 @@ TEST(ChineseCodePage, SelfRemovalBatchWithAChinesePath) {
   const std::wstring batch = root.wide() + L"\\DeleteBat.bat";
   ASSERT_TRUE(uninst::WriteSelfRemovalBatch(batch, x, true));
   // Under code page 936 the OEM code page is 936 too.
-  EXPECT_EQ(ReadBytes(uninst::ToAnsi(batch)),
-            uninst::Narrow(CP_OEMCP, uninst::SelfRemovalBatchText(x, true)));
+  EXPECT_EQ(ReadBytes(win32::ToAnsi(batch)),
+            win32::Narrow(CP_OEMCP, uninst::SelfRemovalBatchText(x, true)));
   std::wstring command = L"cmd.exe /c \"" + batch + L"\"";
   STARTUPINFOW si{};
   si.cb = sizeof(si);

@@ -18,6 +18,7 @@
 #include "TextUtil.h"
 #include "WindowScreenshot.h"
 #include "WizardDriver.h"
+#include "Win32Base/TextConvert.h"
 
 using namespace testing_support;
 namespace install = drive::install;
@@ -29,9 +30,9 @@ BOOL CALLBACK DescribeControl(HWND child, LPARAM param) {
   wchar_t name[64] = {}, text[128] = {};
   GetClassNameW(child, name, 64);
   GetWindowTextW(child, text, 128);
-  *reinterpret_cast<std::ostringstream*>(param) << uninst::ToUtf8(name) << " #"
+  *reinterpret_cast<std::ostringstream*>(param) << win32::ToUtf8(name) << " #"
                                                  << GetDlgCtrlID(child) << " \""
-                                                 << uninst::ToUtf8(text) << "\"\n";
+                                                 << win32::ToUtf8(text) << "\"\n";
   return TRUE;
 }
 
@@ -92,7 +93,7 @@ class RealInstaller : public ::testing::Test {
     Sleep(150);
   }
   void Screenshot(HWND window, const wchar_t* name) {
-    EXPECT_TRUE(tolk_test::SaveWindowScreenshot(window, name)) << uninst::ToUtf8(name);
+    EXPECT_TRUE(tolk_test::SaveWindowScreenshot(window, name)) << win32::ToUtf8(name);
   }
   void ExpectEndsWithZero() {
     DWORD code = 99;
@@ -294,7 +295,7 @@ TEST_F(RealInstaller, CleanUpsInARowThenTheInstallInTheSameFolder) {
   WriteBytes(game1 + "\\assetbundleres\\kept1.bundle", "k1");
   MakeDirs(res2);
   WriteBytes(res2 + "\\kept2.bundle", "k2");
-  key2.SetText("AppData", uninst::FromAnsi(res2));
+  key2.SetText("AppData", win32::FromAnsi(res2));
 
   const std::wstring copy = dir_.wide() + L"\\cleanup.exe";
   ASSERT_TRUE(CopyFileW((installers_ + L"\\cleanup.exe").c_str(), copy.c_str(), FALSE));
@@ -309,7 +310,7 @@ TEST_F(RealInstaller, CleanUpsInARowThenTheInstallInTheSameFolder) {
                                                      "fresh.txt"}));
   EXPECT_FALSE(PathExists(game2));
   EXPECT_EQ(ReadBytes(res2 + "\\kept2.bundle"), "k2");
-  EXPECT_EQ(uninst::ReadRegistryWide(key2.path(), "AppData"), uninst::FromAnsi(res2));
+  EXPECT_EQ(uninst::ReadRegistryWide(key2.path(), "AppData"), win32::FromAnsi(res2));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "RemovalEngine.h"
 #include "TestSupport.h"
 #include "TextUtil.h"
+#include "Win32Base/TextConvert.h"
 
 using namespace testing_support;
 
@@ -32,7 +33,7 @@ class LinkedInstallation : public ::testing::Test {
     game_ = dir_ + L"\\Game";
     outside_ = dir_ + L"\\outside";
     ASSERT_NE(GetFileAttributesW(game_.c_str()), INVALID_FILE_ATTRIBUTES)
-        << "the layout is made once per test run: " << uninst::ToUtf8(game_);
+        << "the layout is made once per test run: " << win32::ToUtf8(game_);
   }
   static bool Exists(const std::wstring& path) {
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
@@ -44,7 +45,7 @@ class LinkedInstallation : public ::testing::Test {
   void ExpectOutsideUntouched() {
     for (const wchar_t* file : {L"\\res\\r1.bundle", L"\\res\\maps\\m.bundle", L"\\deep\\d.txt",
                                 L"\\file.txt"}) {
-      EXPECT_TRUE(Exists(outside_ + file)) << uninst::ToUtf8(outside_ + file);
+      EXPECT_TRUE(Exists(outside_ + file)) << win32::ToUtf8(outside_ + file);
     }
   }
   // The installation's own files went.
@@ -74,7 +75,7 @@ TEST_F(LinkedInstallation, TheDefaultResourceFolderAsALinkIsNotFollowed) {
   EXPECT_EQ(outcome.removeInstallDir, !linkStayed);
   if (linkStayed) {
     EXPECT_NE(observer_.leftovers().find(game_ + L"\\assetbundleres（"), std::wstring::npos)
-        << uninst::ToUtf8(observer_.leftovers());
+        << win32::ToUtf8(observer_.leftovers());
   }
   EXPECT_EQ(observer_.events().back(), std::string("finish ") + (linkStayed ? "keep-dir" : "remove-dir"));
 }
@@ -92,7 +93,7 @@ TEST_F(LinkedInstallation, LinksFurtherDownLeaveTheirTargets) {
 // "AppData" names a folder behind a link: not a real folder, so it is left with the value.
 TEST_F(LinkedInstallation, AResourceFolderBehindALinkIsLeftWithItsValue) {
   for (const wchar_t* which : {L"appdata-way", L"appdata-link"}) {
-    SCOPED_TRACE(uninst::ToUtf8(which));
+    SCOPED_TRACE(win32::ToUtf8(which));
     Use(which);
     const std::wstring appData = std::wstring(which) == L"appdata-way"
                                      ? dir_ + L"\\way\\link\\res"
@@ -108,7 +109,7 @@ TEST_F(LinkedInstallation, AResourceFolderBehindALinkIsLeftWithItsValue) {
     EXPECT_EQ(uninst::ReadRegistryWide(key_.path(), "AppData"), appData);
     EXPECT_NE(observer.leftovers().find(appData + L"（不是可以删除的资源目录：路径中有链接）"),
               std::wstring::npos)
-        << uninst::ToUtf8(observer.leftovers());
+        << win32::ToUtf8(observer.leftovers());
   }
 }
 
@@ -116,7 +117,7 @@ TEST_F(LinkedInstallation, TheReinstallCleanUpDoesNotFollowLinksEither) {
   Use(L"cleanup-link");
   TempDir settings("linkini");
   WriteBytes(settings.path() + "\\installer.ini",
-             "[Settings]\nINSTDIR=" + uninst::ToAnsi(game_) + "\nREGISTER_KEY=" + key_.path() + "\n");
+             "[Settings]\nINSTDIR=" + win32::ToAnsi(game_) + "\nREGISTER_KEY=" + key_.path() + "\n");
   RecordingObserver observer(false);
   EXPECT_EQ(uninst::RemoveOldInstallation(settings.wide(), observer), uninst::CleanupResult::Done);
   EXPECT_FALSE(observer.Asked());

@@ -18,6 +18,7 @@
 #include "TextUtil.h"
 #include "WindowScreenshot.h"
 #include "WizardDriver.h"
+#include "Win32Base/TextConvert.h"
 
 using namespace testing_support;
 using drive::DemoInstallation;
@@ -81,7 +82,7 @@ class UninstallerProcess : public ::testing::Test {
     EXPECT_TRUE(drive::Eventually([&] { return !inst.InstallationPresent(); }, std::chrono::seconds(60)));
   }
   void Screenshot(HWND window, const wchar_t* name) {
-    EXPECT_TRUE(tolk_test::SaveWindowScreenshot(window, name)) << uninst::ToUtf8(name);
+    EXPECT_TRUE(tolk_test::SaveWindowScreenshot(window, name)) << win32::ToUtf8(name);
   }
 
   std::wstring program_;
@@ -283,7 +284,7 @@ TEST_F(UninstallerProcess, AFolderThatCantBeListedLeavesTheInstallationWhole) {
   options.lockedFile = false;
   auto inst = Install(options, recorder);
   const size_t files = inst->FilesLeft();
-  HANDLE held = CreateFileW((uninst::FromAnsi(inst->dir()) + L"\\data").c_str(), GENERIC_READ, 0,
+  HANDLE held = CreateFileW((win32::FromAnsi(inst->dir()) + L"\\data").c_str(), GENERIC_READ, 0,
                             nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   WizardProcess wizard;

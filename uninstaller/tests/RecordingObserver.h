@@ -8,6 +8,7 @@
 
 #include "RemovalEngine.h"
 #include "TextUtil.h"
+#include "Win32Base/TextConvert.h"
 
 class RecordingObserver : public uninst::RemovalObserver {
  public:
@@ -18,7 +19,7 @@ class RecordingObserver : public uninst::RemovalObserver {
     Add("range " + std::to_string(minimum) + "-" + std::to_string(maximum));
   }
   void SetProgressValue(int value) override { Add("value " + std::to_string(value)); }
-  void ShowCurrentFile(const std::wstring& path) override { Add("show " + uninst::ToUtf8(path)); }
+  void ShowCurrentFile(const std::wstring& path) override { Add("show " + win32::ToUtf8(path)); }
   bool KeepLocalResources() override {
     Add("ask");
     return keep_;
@@ -31,13 +32,13 @@ class RecordingObserver : public uninst::RemovalObserver {
     changed_.notify_all();
   }
   void ShowErrorPage(const std::wstring& text) override {
-    Add("error " + uninst::ToUtf8(text));
+    Add("error " + win32::ToUtf8(text));
     std::lock_guard<std::mutex> lock(mutex_);
     finished_ = true;
     changed_.notify_all();
   }
   void ShowNotice(const std::wstring& text, const std::wstring& caption) override {
-    Add("notice " + uninst::ToUtf8(caption) + ": " + uninst::ToUtf8(text));
+    Add("notice " + win32::ToUtf8(caption) + ": " + win32::ToUtf8(text));
   }
 
   std::vector<std::string> events() const {

@@ -7,6 +7,7 @@
 #include "RegistryPath.h"
 #include "TestSupport.h"
 #include "TextUtil.h"
+#include "Win32Base/TextConvert.h"
 
 using namespace testing_support;
 
@@ -14,7 +15,7 @@ namespace {
 
 bool KeyExists(HKEY root, const std::string& subKey) {
   HKEY key = nullptr;
-  if (RegOpenKeyExW(root, uninst::FromAnsi(subKey).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
+  if (RegOpenKeyExW(root, win32::FromAnsi(subKey).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
     return false;
   }
   RegCloseKey(key);
@@ -23,7 +24,7 @@ bool KeyExists(HKEY root, const std::string& subKey) {
 
 void CreateKey(HKEY root, const std::string& subKey) {
   HKEY key = nullptr;
-  RegCreateKeyExW(root, uninst::FromAnsi(subKey).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+  RegCreateKeyExW(root, win32::FromAnsi(subKey).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
                   &key, nullptr);
   if (key) RegCloseKey(key);
 }
@@ -110,7 +111,7 @@ TEST(DeleteUninstallEntry, DeletesTheMachineEntryOfTheName) {
   EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, uninstall + nested));
   EXPECT_TRUE(uninst::DeleteUninstallEntry(""));
   EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, uninstall.substr(0, uninstall.size() - 1)));
-  RegDeleteTreeW(HKEY_LOCAL_MACHINE, uninst::FromAnsi(uninstall + nested).c_str());
+  RegDeleteTreeW(HKEY_LOCAL_MACHINE, win32::FromAnsi(uninstall + nested).c_str());
 }
 
 // A shortcut name comes from the installation's files; with path characters it would reach keys
@@ -125,12 +126,12 @@ TEST(DeleteUninstallEntry, ANameWithPathCharactersTouchesNothing) {
     EXPECT_TRUE(uninst::DeleteUninstallEntry(name));
     EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, uninstall + vendor + "\\Game"));
   }
-  RegDeleteTreeW(HKEY_LOCAL_MACHINE, uninst::FromAnsi(uninstall + vendor).c_str());
+  RegDeleteTreeW(HKEY_LOCAL_MACHINE, win32::FromAnsi(uninstall + vendor).c_str());
 }
 
 void SetMachineValue(REGSAM view, const std::string& subKey, const wchar_t* value) {
   HKEY key = nullptr;
-  RegCreateKeyExW(HKEY_LOCAL_MACHINE, uninst::FromAnsi(subKey).c_str(), 0, nullptr, 0,
+  RegCreateKeyExW(HKEY_LOCAL_MACHINE, win32::FromAnsi(subKey).c_str(), 0, nullptr, 0,
                   KEY_ALL_ACCESS | view, nullptr, &key, nullptr);
   ASSERT_NE(key, nullptr);
   RegSetValueExW(key, L"GUID", 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
@@ -149,8 +150,8 @@ TEST(ReadRegistryText, TheThirtyTwoBitViewOfTheMachineSoftwareKey) {
   EXPECT_EQ(uninst::ReadRegistryText("HKEY_LOCAL_MACHINE\\" + only32, "GUID"), "{in the 32-bit view}");
   EXPECT_TRUE(uninst::DeleteRegistryValue("HKEY_LOCAL_MACHINE\\" + only32, "GUID"));
   EXPECT_EQ(uninst::ReadRegistryText("HKEY_LOCAL_MACHINE\\" + only32, "GUID"), "");
-  RegDeleteKeyExW(HKEY_LOCAL_MACHINE, uninst::FromAnsi(only64).c_str(), KEY_WOW64_64KEY, 0);
-  RegDeleteKeyExW(HKEY_LOCAL_MACHINE, uninst::FromAnsi(only32).c_str(), KEY_WOW64_32KEY, 0);
+  RegDeleteKeyExW(HKEY_LOCAL_MACHINE, win32::FromAnsi(only64).c_str(), KEY_WOW64_64KEY, 0);
+  RegDeleteKeyExW(HKEY_LOCAL_MACHINE, win32::FromAnsi(only32).c_str(), KEY_WOW64_32KEY, 0);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "RemovalLog.h"
 #include "TestSupport.h"
 #include "TextUtil.h"
+#include "Win32Base/TextConvert.h"
 
 using namespace testing_support;
 
@@ -27,14 +28,14 @@ bool WideExists(const std::wstring& path) {
 void WriteWide(const std::wstring& path, const char* bytes = "x") {
   HANDLE file = CreateFileW(uninst::ExtendedPath(path).c_str(), GENERIC_WRITE, 0, nullptr,
                             CREATE_ALWAYS, 0, nullptr);
-  ASSERT_NE(file, INVALID_HANDLE_VALUE) << uninst::ToUtf8(path);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE) << win32::ToUtf8(path);
   DWORD written = 0;
   WriteFile(file, bytes, static_cast<DWORD>(strlen(bytes)), &written, nullptr);
   CloseHandle(file);
 }
 
 void MakeWideDir(const std::wstring& path) {
-  ASSERT_TRUE(CreateDirectoryW(uninst::ExtendedPath(path).c_str(), nullptr)) << uninst::ToUtf8(path);
+  ASSERT_TRUE(CreateDirectoryW(uninst::ExtendedPath(path).c_str(), nullptr)) << win32::ToUtf8(path);
 }
 
 // A small installation D beside a neighbour N, in one throw-away folder.
@@ -51,7 +52,7 @@ class SmallInstallation {
     WriteWide(d + L"\\sub\\c.txt");
     WriteWide(n + L"\\keep.txt");
   }
-  bool Empty() const { return TreeOf(uninst::ToAnsi(d)).empty(); }
+  bool Empty() const { return TreeOf(win32::ToAnsi(d)).empty(); }
   TempDir root{"faults"};
   std::wstring d, n;
 };
@@ -92,8 +93,8 @@ TEST(RemovalFaults, AFileThatVanishesBeforeItsTurnIsNoFailure) {
       uninst::RemovalLog([&log](const std::string& line) { log.push_back(line); }));
   EXPECT_TRUE(inst.Empty());
   EXPECT_TRUE(outcome.removeInstallDir);
-  EXPECT_TRUE(observer.leftovers().empty()) << uninst::ToUtf8(observer.leftovers());
-  EXPECT_NE(std::find(log.begin(), log.end(), "gone before removal " + uninst::ToUtf8(inst.d + L"\\b.txt")),
+  EXPECT_TRUE(observer.leftovers().empty()) << win32::ToUtf8(observer.leftovers());
+  EXPECT_NE(std::find(log.begin(), log.end(), "gone before removal " + win32::ToUtf8(inst.d + L"\\b.txt")),
             log.end());
   EXPECT_TRUE(WideExists(inst.n + L"\\keep.txt"));
 }
@@ -111,7 +112,7 @@ TEST(RemovalFaults, AFolderReplacedByAFileGoesAsAFile) {
   RecordingObserver observer;
   uninst::RemoveInstallation(uninst::RemovalJob{inst.d, L"", "", ""}, observer, files);
   EXPECT_TRUE(inst.Empty());
-  EXPECT_TRUE(observer.leftovers().empty()) << uninst::ToUtf8(observer.leftovers());
+  EXPECT_TRUE(observer.leftovers().empty()) << win32::ToUtf8(observer.leftovers());
   EXPECT_TRUE(WideExists(inst.n + L"\\keep.txt"));
 }
 
@@ -129,11 +130,11 @@ TEST(RemovalFaults, AFileThatMayNotBeDeletedIsNamedWithItsReason) {
   const auto outcome = uninst::RemoveInstallation(
       uninst::RemovalJob{inst.d, L"", "", ""}, observer, files,
       uninst::RemovalLog([&log](const std::string& line) { log.push_back(line); }));
-  EXPECT_EQ(TreeOf(uninst::ToAnsi(inst.d)), (std::vector<std::string>{"sub\\", "sub\\c.txt"}));
+  EXPECT_EQ(TreeOf(win32::ToAnsi(inst.d)), (std::vector<std::string>{"sub\\", "sub\\c.txt"}));
   EXPECT_EQ(observer.leftovers(), L"以下内容未删除：\n" + inst.d + L"\\sub\\c.txt（没有删除权限）");
   ASSERT_EQ(outcome.leftovers.size(), 1u);
   EXPECT_EQ(outcome.leftovers[0].reason, uninst::LeftReason::AccessDenied);
-  const std::string d = uninst::ToUtf8(inst.d);
+  const std::string d = win32::ToUtf8(inst.d);
   EXPECT_NE(std::find(log.begin(), log.end(), "kept " + d + "\\sub\\c.txt: access denied"), log.end());
   EXPECT_NE(std::find(log.begin(), log.end(), "kept " + d + "\\sub: not empty"), log.end());
   EXPECT_NE(std::find(log.begin(), log.end(), "removed " + d + "\\a.txt"), log.end());
@@ -226,7 +227,7 @@ TEST(RemovalFaults, NamesOutsideTheAnsiCodePageNeverMeetTheirLookAlikes) {
   MakeWideDir(tolk + L"\\assetbundleres");
   WriteWide(tolk + L"\\assetbundleres\\n.bundle");
   for (const std::wstring& name : {std::wstring(L"To\u0142k"), std::wstring(L"Game \U0001F600")}) {
-    SCOPED_TRACE(uninst::ToUtf8(name));
+    SCOPED_TRACE(win32::ToUtf8(name));
     const std::wstring d = games + L"\\" + name;
     MakeWideDir(d);
     MakeWideDir(d + L"\\\U0001F3AE data");
@@ -235,18 +236,16 @@ TEST(RemovalFaults, NamesOutsideTheAnsiCodePageNeverMeetTheirLookAlikes) {
     RecordingObserver observer(false);
     const auto outcome = uninst::RemoveInstallation(uninst::RemovalJob{d, L"", "", ""}, observer);
     EXPECT_FALSE(outcome.refused);
-    EXPECT_TRUE(TreeOf(uninst::ToAnsi(tolk)).size() == 3u);
+    EXPECT_TRUE(TreeOf(win32::ToAnsi(tolk)).size() == 3u);
     EXPECT_TRUE(WideExists(tolk + L"\\neighbour.txt"));
     EXPECT_TRUE(WideExists(tolk + L"\\assetbundleres\\n.bundle"));
     EXPECT_FALSE(WideExists(d + L"\\own.txt"));
     EXPECT_FALSE(WideExists(d + L"\\\U0001F3AE data"));
     EXPECT_EQ(observer.events().back(), "finish remove-dir");
-    EXPECT_EQ(observer.Count("show " + uninst::ToUtf8(d + L"\\own.txt")), 1u);
+    EXPECT_EQ(observer.Count("show " + win32::ToUtf8(d + L"\\own.txt")), 1u);
   }
-  bool exact = true;
-  EXPECT_EQ(uninst::ToAnsiExact(L"D:\\Games\\To\u0142k", exact), "");
-  EXPECT_FALSE(exact);
-  EXPECT_EQ(uninst::ToAnsi(L"To\u0142k"), "To?k");
+  EXPECT_FALSE(win32::ToAnsiExact(L"D:\\Games\\To\u0142k").has_value());
+  EXPECT_EQ(win32::ToAnsi(L"To\u0142k"), "To?k");
 }
 
 // A folder that can't be listed: nothing is removed, the error page says why, and the shortcuts,
@@ -260,7 +259,7 @@ TEST(RemovalFaults, AListingThatFailsLeavesEverythingInPlace) {
   key.SetText("AppData", resources);
   const std::string name = UniqueTag("UninstListFail");
   const std::wstring entry =
-      L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + uninst::FromAnsi(name);
+      L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + win32::FromAnsi(name);
   HKEY created = nullptr;
   RegCreateKeyExW(HKEY_LOCAL_MACHINE, entry.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY,
                   nullptr, &created, nullptr);
@@ -280,7 +279,7 @@ TEST(RemovalFaults, AListingThatFailsLeavesEverythingInPlace) {
   EXPECT_TRUE(outcome.refused);
   EXPECT_EQ(observer.Count("finish"), 0u);
   ASSERT_EQ(observer.events().back().rfind("error ", 0), 0u);
-  EXPECT_NE(observer.events().back().find(uninst::ToUtf8(inst.d + L"\\sub")), std::string::npos);
+  EXPECT_NE(observer.events().back().find(win32::ToUtf8(inst.d + L"\\sub")), std::string::npos);
   EXPECT_TRUE(WideExists(inst.d + L"\\a.txt"));
   EXPECT_TRUE(WideExists(resources + L"\\r.bundle"));
   EXPECT_EQ(uninst::ReadRegistryWide(key.path(), "AppData"), resources);
@@ -323,7 +322,7 @@ TEST(ResourceGuard, FoldersOutsideTheInstallationThatMustStay) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(uninst::ClassifyOutsideResources(c.resources, d, c.link, folders), c.refusal)
-        << uninst::ToUtf8(c.resources);
+        << win32::ToUtf8(c.resources);
   }
 }
 

@@ -14,6 +14,7 @@
 #include "RemovalGuard.h"
 #include "TestSupport.h"
 #include "TextUtil.h"
+#include "Win32Base/TextConvert.h"
 
 using namespace testing_support;
 using uninst::RemovalJob;
@@ -125,13 +126,13 @@ TEST(RemoveInstallation, TheResourceCases) {
     Installation inst(c.defaultResources);
     TempRegistryKey key("removal");
     const std::string appData = AppDataFor(inst, c.appData);
-    if (!appData.empty()) key.SetText("AppData", uninst::FromAnsi(appData));
+    if (!appData.empty()) key.SetText("AppData", win32::FromAnsi(appData));
     HeldFile running(inst.d() + "\\uninstaller.exe");
     ASSERT_TRUE(running.held());
 
     RecordingObserver observer(c.keep);
     const auto outcome = uninst::RemoveInstallation(
-        RemovalJob{uninst::FromAnsi(inst.d()), uninst::FromAnsi(appData), key.path(), ""}, observer);
+        RemovalJob{win32::FromAnsi(inst.d()), win32::FromAnsi(appData), key.path(), ""}, observer);
 
     EXPECT_FALSE(outcome.refused);
     EXPECT_EQ(observer.Asked(), c.asked);
@@ -157,7 +158,7 @@ TEST(RemoveInstallation, ProgressForThreeFilesThenDirectoriesThenFinish) {
   for (const char* name : {"\\a.txt", "\\b.txt", "\\sub\\c.txt"}) WriteBytes(d + name, "x");
 
   RecordingObserver observer;
-  uninst::RemoveInstallation(RemovalJob{uninst::FromAnsi(d), L"", "", ""}, observer);
+  uninst::RemoveInstallation(RemovalJob{win32::FromAnsi(d), L"", "", ""}, observer);
 
   std::vector<std::string> values;
   for (const auto& e : observer.events()) {
@@ -178,12 +179,12 @@ TEST(RemoveInstallation, AFileInUseIsSkippedAndProgressStillAdvances) {
   Installation inst(false);
   HeldFile dll(inst.d() + "\\bin\\game.dll");
   RecordingObserver observer;
-  uninst::RemoveInstallation(RemovalJob{uninst::FromAnsi(inst.d()), L"", "", ""}, observer);
+  uninst::RemoveInstallation(RemovalJob{win32::FromAnsi(inst.d()), L"", "", ""}, observer);
   EXPECT_EQ(inst.Tree(), (Tree{"bin\\", "bin\\game.dll"}));
   // The finish page names what stayed, and why.
-  EXPECT_NE(observer.leftovers().find(uninst::FromAnsi(inst.d()) + L"\\bin\\game.dll（正在被使用）"),
+  EXPECT_NE(observer.leftovers().find(win32::FromAnsi(inst.d()) + L"\\bin\\game.dll（正在被使用）"),
             std::wstring::npos)
-      << uninst::ToUtf8(observer.leftovers());
+      << win32::ToUtf8(observer.leftovers());
   EXPECT_EQ(observer.Count("value 100"), 1u);
   EXPECT_EQ(observer.events().back(), "finish remove-dir");
 }
@@ -194,15 +195,15 @@ class RecordingFiles : public uninst::file_util {
  public:
   bool ListTree(const std::wstring& root, std::vector<uninst::TreeEntry>&,
                 uninst::ListFailure&) override {
-    calls.push_back("tree " + uninst::ToUtf8(root));
+    calls.push_back("tree " + win32::ToUtf8(root));
     return true;
   }
   uninst::RemoveStatus RemoveEntry(const uninst::TreeEntry& entry, const std::wstring&) override {
-    calls.push_back("remove " + uninst::ToUtf8(entry.path));
+    calls.push_back("remove " + win32::ToUtf8(entry.path));
     return uninst::RemoveStatus::Failed;
   }
   uninst::RemoveStatus RemoveRoot(const std::wstring& root, const std::wstring&) override {
-    calls.push_back("remove root " + uninst::ToUtf8(root));
+    calls.push_back("remove root " + win32::ToUtf8(root));
     return uninst::RemoveStatus::Failed;
   }
   int ListFiles(const std::string& dir, std::vector<std::string>&, bool) override {
@@ -254,7 +255,7 @@ TEST(RemovalGuard, RefusesDriveRootsAndSystemAndProfileFolders) {
     RecordingFiles files;
     RecordingObserver observer;
     const auto outcome = uninst::RemoveInstallation(
-        RemovalJob{uninst::FromAnsi(installDir), L"", "", ""}, observer, files);
+        RemovalJob{win32::FromAnsi(installDir), L"", "", ""}, observer, files);
     EXPECT_TRUE(outcome.refused);
     EXPECT_FALSE(outcome.removeInstallDir);
     EXPECT_TRUE(files.calls.empty());
@@ -290,7 +291,7 @@ TEST(RemovalGuard, DangerousTargetsByPath) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(uninst::IsDangerousRemovalTarget(c.dir, guarded), c.dangerous)
-        << uninst::ToUtf8(c.dir);
+        << win32::ToUtf8(c.dir);
   }
   EXPECT_EQ(uninst::NormaliseGuardPath(L"\\\\?\\c:\\Games\\"), L"C:\\GAMES");
   EXPECT_EQ(uninst::NormaliseGuardPath(L"\\\\?\\UNC\\srv\\share"), L"\\\\SRV\\SHARE");
@@ -368,7 +369,7 @@ TEST_F(OldInstallation, RemovesTheWholeDirectoryOrKeepsTheResources) {
 TEST_F(OldInstallation, RemovesOutsideResourcesAndTheirRecord) {
   Installation inst(false);
   WriteSettings(inst.d());
-  key_.SetText("AppData", uninst::FromAnsi(inst.outside()));
+  key_.SetText("AppData", win32::FromAnsi(inst.outside()));
   RecordingObserver observer(false);
   EXPECT_EQ(uninst::RemoveOldInstallation(ini_.wide(), observer),
             uninst::CleanupResult::Done);
@@ -393,7 +394,7 @@ TEST_F(OldInstallation, AnInstallationWithoutFilesIsLeftAlone) {
 TEST(ResourcesInside, DecidedOnFullPathsWhateverTheSpelling) {
   TempDir root("spelling");
   const std::wstring d = root.wide() + L"\\Games\\X";
-  MakeDirs(uninst::ToAnsi(d) + "\\assetbundleres");
+  MakeDirs(win32::ToAnsi(d) + "\\assetbundleres");
   MakeDirs(root.path() + "\\Games\\X2\\res");
   MakeDirs(root.path() + "\\Games\\Xres");
   wchar_t shortPath[MAX_PATH] = {};
@@ -418,12 +419,12 @@ TEST(ResourcesInside, DecidedOnFullPathsWhateverTheSpelling) {
       {root.wide() + L"\\Games", false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(uninst::ToUtf8(c.resources));
+    SCOPED_TRACE(win32::ToUtf8(c.resources));
     const std::wstring listed = uninst::ResourcesInsideAsListed(d, c.resources);
     EXPECT_EQ(!listed.empty(), c.inside);
     if (c.inside) {
       // Spelled as a listing of d spells it, so that the filter recognises the listed files.
-      EXPECT_EQ(listed.rfind(d, 0), 0u) << uninst::ToUtf8(listed);
+      EXPECT_EQ(listed.rfind(d, 0), 0u) << win32::ToUtf8(listed);
       EXPECT_TRUE(uninst::FileKeptWithResources(d + L"\\assetbundleres\\a.bundle", listed) ||
                   c.resources == d);
     }
@@ -435,10 +436,10 @@ TEST(RemoveInstallation, KeptResourcesSurviveWhateverSpellingTheRegistryHolds) {
   std::string appData = inst.d() + "/data/./res/";
   for (char& c : appData) c = c == '\\' ? '/' : c;
   TempRegistryKey key("spelled");
-  key.SetText("AppData", uninst::FromAnsi(appData));
+  key.SetText("AppData", win32::FromAnsi(appData));
   RecordingObserver observer(true);
   const auto outcome = uninst::RemoveInstallation(
-      RemovalJob{uninst::FromAnsi(inst.d()), uninst::FromAnsi(appData), key.path(), ""}, observer);
+      RemovalJob{win32::FromAnsi(inst.d()), win32::FromAnsi(appData), key.path(), ""}, observer);
   EXPECT_TRUE(observer.Asked());
   EXPECT_FALSE(outcome.removeInstallDir);
   EXPECT_EQ(inst.Tree(), (Tree{"data\\", "data\\res\\", "data\\res\\deep\\",

@@ -9,6 +9,7 @@
 #include "SelfRemoval.h"
 #include "TestSupport.h"
 #include "TextUtil.h"
+#include "Win32Base/TextConvert.h"
 
 using namespace testing_support;
 
@@ -16,7 +17,7 @@ namespace {
 
 std::vector<std::string> BatchesOfThisProcess() {
   std::vector<std::string> found;
-  const std::string pattern = uninst::ToAnsi(uninst::SelfRemovalFolder()) + "\\DeleteBat-" +
+  const std::string pattern = win32::ToAnsi(uninst::SelfRemovalFolder()) + "\\DeleteBat-" +
                               std::to_string(GetCurrentProcessId()) + "-*.bat";
   WIN32_FIND_DATAA data;
   HANDLE find = FindFirstFileA(pattern.c_str(), &data);
@@ -36,10 +37,10 @@ std::string ExpectedBatch(const std::string& program, const std::string& dir) {
 }
 
 TEST(SelfRemovalBatch, QuotedTextForAPathWithBlanks) {
-  EXPECT_EQ(uninst::ToUtf8(uninst::SelfRemovalBatchText(L"C:\\Program Data\\My Game", true)),
+  EXPECT_EQ(win32::ToUtf8(uninst::SelfRemovalBatchText(L"C:\\Program Data\\My Game", true)),
             ExpectedBatch("\"C:\\Program Data\\My Game\\uninstaller.exe\"",
                           "\"C:\\Program Data\\My Game\""));
-  EXPECT_EQ(uninst::ToUtf8(uninst::SelfRemovalBatchText(L"D:\\Games\\100% Fun\\", false)),
+  EXPECT_EQ(win32::ToUtf8(uninst::SelfRemovalBatchText(L"D:\\Games\\100% Fun\\", false)),
             ExpectedBatch("\"D:\\Games\\100%% Fun\\uninstaller.exe\"", ""));
 }
 
@@ -97,14 +98,14 @@ class BatchRun : public ::testing::Test {
 };
 
 TEST_F(BatchRun, RemovesTheProgramTheDirectoryAndItselfOnly) {
-  ASSERT_TRUE(uninst::WriteSelfRemovalBatch(uninst::FromAnsi(batch_), uninst::FromAnsi(x_), true));
+  ASSERT_TRUE(uninst::WriteSelfRemovalBatch(win32::FromAnsi(batch_), win32::FromAnsi(x_), true));
   RunBatch();
   EXPECT_FALSE(PathExists(x_));
   ExpectOthersUntouched();
 }
 
 TEST_F(BatchRun, WithoutTheFlagOnlyTheProgramGoes) {
-  ASSERT_TRUE(uninst::WriteSelfRemovalBatch(uninst::FromAnsi(batch_), uninst::FromAnsi(x_), false));
+  ASSERT_TRUE(uninst::WriteSelfRemovalBatch(win32::FromAnsi(batch_), win32::FromAnsi(x_), false));
   RunBatch();
   EXPECT_FALSE(PathExists(x_ + "\\uninstaller.exe"));
   EXPECT_EQ(ReadBytes(x_ + "\\data\\kept.txt"), "k");
@@ -143,7 +144,7 @@ TEST(SelfRemovalBatchRun, AnAccentedPathNamesTheInstallationAndNothingElse) {
 
 // The batch may start before the program has ended: it waits for the program's file to go.
 TEST_F(BatchRun, WaitsUntilTheProgramsFileCanGo) {
-  ASSERT_TRUE(uninst::WriteSelfRemovalBatch(uninst::FromAnsi(batch_), uninst::FromAnsi(x_), true));
+  ASSERT_TRUE(uninst::WriteSelfRemovalBatch(win32::FromAnsi(batch_), win32::FromAnsi(x_), true));
   HANDLE running = CreateFileA((x_ + "\\uninstaller.exe").c_str(), GENERIC_READ, FILE_SHARE_READ,
                                nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(running, INVALID_HANDLE_VALUE);
@@ -165,7 +166,7 @@ TEST(ScheduleSelfRemoval, TheStartedBatchRemovesTheInstallation) {
   WriteBytes(x + "\\bin\\left.dll", "l");
   WriteBytes(root.path() + "\\Old", "neighbour");
 
-  uninst::ScheduleSelfRemoval(uninst::FromAnsi(x), true);
+  uninst::ScheduleSelfRemoval(win32::FromAnsi(x), true);
   // This process goes on living, unlike the uninstaller: back to ordinary priority.
   SetPriorityClass(GetCurrentProcess(), NORMAL_PRIORITY_CLASS);
   SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_NORMAL);
@@ -191,7 +192,7 @@ TEST(SelfRemovalBatch, AFreshFileUnderANewNameInTheSystemsTemporaryFolder) {
   // elevated, so it must not lie where they could swap it.
   char windows[MAX_PATH] = {};
   GetSystemWindowsDirectoryA(windows, MAX_PATH);
-  EXPECT_EQ(uninst::ToAnsi(uninst::SelfRemovalFolder()), std::string(windows) + "\\Temp");
+  EXPECT_EQ(win32::ToAnsi(uninst::SelfRemovalFolder()), std::string(windows) + "\\Temp");
 
   const std::wstring first = uninst::WriteFreshSelfRemovalBatch(x, true);
   const std::wstring second = uninst::WriteFreshSelfRemovalBatch(x, false);
@@ -199,7 +200,7 @@ TEST(SelfRemovalBatch, AFreshFileUnderANewNameInTheSystemsTemporaryFolder) {
   ASSERT_FALSE(second.empty());
   EXPECT_NE(first, second);
   EXPECT_EQ(first.rfind(uninst::SelfRemovalFolder() + L"\\DeleteBat-", 0), 0u);
-  EXPECT_EQ(ReadBytes(uninst::ToAnsi(first)),
+  EXPECT_EQ(ReadBytes(win32::ToAnsi(first)),
             ExpectedBatch("\"" + root.path() + "\\Game\\uninstaller.exe\"", "\"" + root.path() + "\\Game\""));
   // An existing file is never taken over, whoever put it there.
   EXPECT_FALSE(uninst::WriteSelfRemovalBatch(first, x, true));

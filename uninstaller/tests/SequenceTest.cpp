@@ -15,6 +15,7 @@
 #include "TestSupport.h"
 #include "TextUtil.h"
 #include "UninstallSequence.h"
+#include "Win32Base/TextConvert.h"
 
 using namespace testing_support;
 
@@ -23,7 +24,7 @@ namespace {
 bool UninstallEntryExists(const std::string& name) {
   HKEY key = nullptr;
   const std::wstring sub =
-      uninst::FromAnsi("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + name);
+      win32::FromAnsi("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + name);
   if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, sub.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
     return false;
   }
@@ -34,7 +35,7 @@ bool UninstallEntryExists(const std::string& name) {
 void CreateUninstallEntry(const std::string& name) {
   HKEY key = nullptr;
   const std::wstring sub =
-      uninst::FromAnsi("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + name);
+      win32::FromAnsi("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + name);
   RegCreateKeyExW(HKEY_LOCAL_MACHINE, sub.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
                   nullptr);
   if (key) RegCloseKey(key);
@@ -90,7 +91,7 @@ TEST_F(InstalledClient, StartUninstallReportsRemovesAndCleansUp) {
   auto observer = std::make_shared<RecordingObserver>(false);
   const uninst::ReasonSelection reasons{false, true};
   uninst::ReportCourier reports;
-  ASSERT_TRUE(uninst::StartUninstall(uninst::FromAnsi(d_), reasons, uninst::ReasonTexts(), observer,
+  ASSERT_TRUE(uninst::StartUninstall(win32::FromAnsi(d_), reasons, uninst::ReasonTexts(), observer,
                                      config_, reports));
   ASSERT_TRUE(observer->WaitForFinish(std::chrono::seconds(60)));
   // The shortcuts and the entry went once the files had gone, before the finish page.

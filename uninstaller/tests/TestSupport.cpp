@@ -8,6 +8,7 @@
 
 #include "FileUtil.h"
 #include "TextUtil.h"
+#include "Win32Base/TextConvert.h"
 
 namespace testing_support {
 
@@ -72,7 +73,7 @@ TempDir::TempDir(const std::string& tag) {
 
 TempDir::~TempDir() { uninst::file_util().RemoveAll(path_); }
 
-std::wstring TempDir::wide() const { return uninst::FromAnsi(path_); }
+std::wstring TempDir::wide() const { return win32::FromAnsi(path_); }
 
 void WriteBytes(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -102,7 +103,7 @@ std::vector<std::string> TreeOf(const std::string& root) {
 TempRegistryKey::TempRegistryKey(const std::string& tag) {
   const std::string sub = "Software\\UninstTest\\" + UniqueTag(tag);
   path_ = "HKEY_CURRENT_USER\\" + sub;
-  subKey_ = uninst::FromAnsi(sub);
+  subKey_ = win32::FromAnsi(sub);
   HKEY key = nullptr;
   RegCreateKeyExW(HKEY_CURRENT_USER, subKey_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
                   nullptr);
@@ -116,7 +117,7 @@ void TempRegistryKey::SetText(const std::string& name, const std::wstring& value
   if (RegOpenKeyExW(HKEY_CURRENT_USER, subKey_.c_str(), 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) {
     return;
   }
-  const std::wstring wname = uninst::FromAnsi(name);
+  const std::wstring wname = win32::FromAnsi(name);
   RegSetValueExW(key, wname.c_str(), 0, type, reinterpret_cast<const BYTE*>(value.c_str()),
                  static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
   RegCloseKey(key);

@@ -35,7 +35,4 @@ ImageDescription ParseImageDescription(const std::wstring& text);
 // "bottom") applied to DT_* flags.
 UINT ApplyAlign(UINT style, const std::wstring& text);
 
-std::wstring Utf8ToWide(const std::string& text);
-std::string WideToUtf8(const std::wstring& text);
-
 }  // namespace WindowKit

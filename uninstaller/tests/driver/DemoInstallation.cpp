@@ -8,6 +8,7 @@
 #include "FileUtil.h"
 #include "TestSupport.h"
 #include "TextUtil.h"
+#include "Win32Base/TextConvert.h"
 
 using testing_support::Encipher;
 using testing_support::MakeDirs;
@@ -173,7 +174,7 @@ bool DemoInstallation::AddUninstaller(const std::wstring& program) {
 }
 
 std::wstring DemoInstallation::program() const {
-  return uninst::FromAnsi(dir_ + "\\uninstaller.exe");
+  return win32::FromAnsi(dir_ + "\\uninstaller.exe");
 }
 
 void DemoInstallation::ReleaseLockedFile() {

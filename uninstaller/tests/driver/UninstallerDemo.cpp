@@ -16,6 +16,7 @@
 #include "FileUtil.h"
 #include "TextUtil.h"
 #include "WizardDriver.h"
+#include "Win32Base/TextConvert.h"
 
 using Clock = std::chrono::steady_clock;
 
@@ -57,7 +58,7 @@ int Demo(const std::string& folder, const std::wstring& program) {
 
   drive::WizardProcess wizard;
   const std::string diagnostics = folder + "\\uninstaller-stderr.log";
-  if (!wizard.Start(inst.program(), uninst::FromAnsi(folder), uninst::FromAnsi(diagnostics))) {
+  if (!wizard.Start(inst.program(), win32::FromAnsi(folder), win32::FromAnsi(diagnostics))) {
     Say("cannot start the uninstaller");
     return 1;
   }
@@ -73,7 +74,7 @@ int Demo(const std::string& folder, const std::wstring& program) {
   Say("   press the uninstall button (btnUninst)");
   wizard.Click(drive::kUninstallButton);
   if (HWND box = wizard.WaitForBox(L"卸载提示", 30000)) {
-    Say("   asked \"" + uninst::ToUtf8(drive::BoxText(box)) + "\": answer Yes (keep them)");
+    Say("   asked \"" + win32::ToUtf8(drive::BoxText(box)) + "\": answer Yes (keep them)");
     drive::AnswerBox(box, IDYES);
   }
   if (!wizard.WaitForPage(drive::Page::Finish, 180000)) {
@@ -127,7 +128,7 @@ int Bench(const std::string& folder, const std::wstring& program, int files, int
   const int copied = drive::LayOutTree(copy, files, folders, options.fileBytes);
 
   drive::WizardProcess wizard;
-  if (!wizard.Start(inst.program(), uninst::FromAnsi(folder), uninst::FromAnsi(folder + "\\stderr.log")) ||
+  if (!wizard.Start(inst.program(), win32::FromAnsi(folder), win32::FromAnsi(folder + "\\stderr.log")) ||
       !wizard.WaitForWindow(60000)) {
     Say("cannot start the uninstaller");
     return 1;
@@ -155,7 +156,7 @@ int Bench(const std::string& folder, const std::wstring& program, int files, int
   DWORD code = 0;
   wizard.WaitForExit(60000, code);
 
-  std::wstring command = L"cmd.exe /c rmdir /s /q \"" + uninst::FromAnsi(copy) + L"\"";
+  std::wstring command = L"cmd.exe /c rmdir /s /q \"" + win32::FromAnsi(copy) + L"\"";
   STARTUPINFOW si{};
   si.cb = sizeof(si);
   PROCESS_INFORMATION pi{};
@@ -196,10 +197,10 @@ int Bench(const std::string& folder, const std::wstring& program, int files, int
 
 int wmain(int argc, wchar_t** argv) {
   if (argc >= 4 && std::wstring(argv[1]) == L"demo") {
-    return Demo(uninst::ToAnsi(argv[2]), argv[3]);
+    return Demo(win32::ToAnsi(argv[2]), argv[3]);
   }
   if (argc >= 6 && std::wstring(argv[1]) == L"bench") {
-    return Bench(uninst::ToAnsi(argv[2]), argv[3], _wtoi(argv[4]), _wtoi(argv[5]));
+    return Bench(win32::ToAnsi(argv[2]), argv[3], _wtoi(argv[4]), _wtoi(argv[5]));
   }
   std::fprintf(stderr, "usage: uninstaller_demo demo <folder> <uninstaller.exe>\n"
                        "       uninstaller_demo bench <folder> <uninstaller.exe> <files> <folders>\n");
