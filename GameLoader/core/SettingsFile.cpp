@@ -129,7 +129,12 @@ bool WriteSetting(const std::wstring& key, const std::wstring& value, const std:
         element->Clear();
     else
         element = root->LinkEndChild(new TiXmlElement(name))->ToElement();
-    element->LinkEndChild(new TiXmlText(TextBeforeNul(win32::ToUtf8(value))));
+    const std::string text = TextBeforeNul(win32::ToUtf8(value));
+    TiXmlText* node = new TiXmlText(text);
+    // The XML library drops a text of blanks alone when it reads the file back, but keeps what a
+    // CDATA section holds, whatever that is.
+    node->SetCDATA(!text.empty() && text.find_first_not_of(" \t\n\v\f\r") == std::string::npos);
+    element->LinkEndChild(node);
     return SaveReplacing(document, path);
 }
 

@@ -248,6 +248,8 @@ TEST_F(SettingsFile, ValuesComeBackAsWritten)
         {"reserved and non-ASCII", L"a<b&\"c\" '\u96fe\u5cad'"},
         {"blanks at the ends and a run of them", L" a  b "},
         {"tabs and line feeds", L"a\t\tb\nc"},
+        {"a blank alone", L" "},
+        {"blanks and tabs alone", L" \t  \t"},
     };
     for (const auto& row : rows) {
         ASSERT_TRUE(WriteSetting(L"loginsource", row.value, path)) << row.name;

@@ -124,11 +124,6 @@ void Run(const fuzz::Bytes& input) {
     const bool found = ReadSetting(key, g_path, got);
     FUZZ_EXPECT(found, "read back: " + fuzz::Shown(key) + " is missing after it was written");
     std::wstring want = ThroughUtf8(value);
-    // A value of blanks alone reads back as no text: the XML library drops text that is only
-    // blanks. The owners are mending it (see README.md).
-    if (!want.empty() && want.find_first_not_of(L" \t\n\v\f\r") == std::wstring::npos &&
-        fuzz::Avoided("settings-blank-value"))
-      continue;
     // An element without text keeps the caller's string: an empty value reads as untouched.
     FUZZ_EXPECT(got == want || (want.empty() && got == L"\u0001unread"),
                 "read back: " + fuzz::Shown(key) + " reads " + fuzz::Shown(got) + " after " +
