@@ -17,6 +17,9 @@ IniDictionary LoadIniFile(const std::string& ansiPath) {
   return IniDictionary(iniparser_load(ansiPath.c_str()));
 }
 
+// What a pipe holds without a reader on any system.
+constexpr size_t kInlineBytes = 4096;
+
 // The library parses from a stream; a pipe gives it the text without a temporary file holding
 // deciphered configuration on disk. The reading end is in text mode, like a file opened with "r".
 IniDictionary ParseIniText(const std::string& text) {
@@ -31,6 +34,17 @@ IniDictionary ParseIniText(const std::string& text) {
     return nullptr;
   }
   const int writeEnd = fds[1];
+  // A text that fits the pipe's smallest buffer goes in at once; a longer one needs a writer
+  // beside the parser, or both would wait on each other. A thread for every small file costs
+  // more than the parse.
+  if (length <= kInlineBytes) {
+    const bool whole = length == 0 || _write(writeEnd, text.data(), static_cast<unsigned>(length)) ==
+                                          static_cast<int>(length);
+    _close(writeEnd);
+    IniDictionary dict(whole ? iniparser_load_file(in, "(memory)") : nullptr);
+    std::fclose(in);
+    return dict;
+  }
   std::thread writer([writeEnd, &text, length] {
     size_t done = 0;
     while (done < length) {

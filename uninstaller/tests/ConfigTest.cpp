@@ -255,6 +255,10 @@ struct ExtrasCase {
 };
 
 TEST(PlatformConfig, ChannelExtrasAndRemap) {
+  // Far more than a pipe holds at once: the text reaches the parser while it reads.
+  std::string longExtras;
+  for (int i = 0; i < 10000; ++i) longExtras += "; a comment line of padding\n";
+  longExtras += "[channel]\nsub_channel_id=0x20\nad_id=5\n";
   const ExtrasCase cases[] = {
       {"wan with blanks reads extras", " wan ", "77",
        "[channel]\nsub_channel_id=0x10\nad_id=0x10\n", nullptr, 77, 16, 0},
@@ -269,6 +273,7 @@ TEST(PlatformConfig, ChannelExtrasAndRemap) {
       {"4096 with 0x5000", "wan", "4096", "[channel]\nsub_channel_id=0x5000\n", nullptr, 1, 0x5000, 0},
       {"4096 without extras", "lan", "4096", nullptr, nullptr, 1, 0, 0},
       {"extras with a syntax error", "wan", "8", "[channel]\nsub_channel_id\n", nullptr, 8, 0, 0},
+      {"extras longer than a pipe holds", "wan", "5", longExtras.c_str(), nullptr, 5, 32, 5},
   };
   for (const ExtrasCase& c : cases) {
     SCOPED_TRACE(c.name);
