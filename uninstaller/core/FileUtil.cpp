@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
+#include <utility>
 
 #include "TextUtil.h"
 #include "Win32Base/TextConvert.h"
@@ -422,7 +424,10 @@ struct HeldFolder {
   std::wstring rootName;  // the object name it was checked against
   win32::UniqueHandle handle;      // empty when the folder doesn't lie under rootName as a real folder
 };
-thread_local HeldFolder t_heldFolder;
+// A plain pointer, not an object: a thread-local object with a destructor is destroyed when its
+// thread ends, and a clean-up thread ends with FreeLibraryAndExitThread, after the plug-in's code
+// is gone. Every removal lets its folder go when it ends (ReleaseHeldFolder), which frees it.
+thread_local HeldFolder* t_heldFolder = nullptr;
 
 // Whether name is root itself or lies under it, compared without regard to case.
 bool ObjectNameAtOrUnder(const std::wstring& name, const std::wstring& root) {
@@ -434,7 +439,8 @@ bool ObjectNameAtOrUnder(const std::wstring& name, const std::wstring& root) {
 }
 
 HeldFolder& HoldFolder(const std::wstring& path, const std::wstring& rootName) {
-  HeldFolder& held = t_heldFolder;
+  if (t_heldFolder == nullptr) t_heldFolder = std::make_unique<HeldFolder>().release();
+  HeldFolder& held = *t_heldFolder;
   if (held.path == path && held.rootName == rootName) return held;
   held.handle.reset();
   held.path = path;
@@ -535,7 +541,7 @@ RemoveStatus file_util::RemoveEntry(const TreeEntry& entry, const std::wstring& 
   return RemoveThroughHandle(handle.get(), entry, rootName);
 }
 
-void file_util::ReleaseHeldFolder() { t_heldFolder = HeldFolder(); }
+void file_util::ReleaseHeldFolder() { std::unique_ptr<HeldFolder> gone(std::exchange(t_heldFolder, nullptr)); }
 
 RemoveStatus file_util::RemoveRoot(const std::wstring& root, const std::wstring& rootName) {
   ReleaseHeldFolder();
