@@ -62,6 +62,13 @@ Loaded LoadSettings(const std::wstring& path, TiXmlDocument& document)
             text += bytes[i];
         }
     }
+    // A damaged file may hold bytes that are no UTF-8. The library takes the bytes after such a
+    // lead byte as part of its character, markup included, so a save would write the values of
+    // keys nobody touched back changed; they are read as the replacement characters they show as.
+    bool lossy = false;
+    const std::wstring wide = win32::FromUtf8(text, &lossy);
+    if (lossy)
+        text = win32::ToUtf8(wide);
     // A value comes back with the blanks it was written with. The library's switch is shared by
     // the whole process, so it is put back as it was once the file is read.
     const bool condensed = TiXmlBase::IsWhiteSpaceCondensed();
@@ -132,7 +139,7 @@ bool WriteSetting(const std::wstring& key, const std::wstring& value, const std:
     const std::string text = TextBeforeNul(win32::ToUtf8(value));
     TiXmlText* node = new TiXmlText(text);
     // The XML library drops a text of blanks alone when it reads the file back, but keeps what a
-    // CDATA section holds, whatever that is.
+    // CDATA section holds (its line ends read back as line feeds, as XML reads every line end).
     node->SetCDATA(!text.empty() && text.find_first_not_of(" \t\n\v\f\r") == std::string::npos);
     element->LinkEndChild(node);
     return SaveReplacing(document, path);

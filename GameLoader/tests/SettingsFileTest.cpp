@@ -99,6 +99,24 @@ TEST_F(SettingsFile, ABrokenFileIsReplacedByTheNextWrite)
     }
 }
 
+// Bytes that are no UTF-8 (a damaged file) must not take the markup after them into their
+// character: a key nobody writes reads the same before and after another key is written.
+TEST_F(SettingsFile, KeysOfADamagedFileStayAsTheyReadWhenAnotherIsWritten)
+{
+    const std::string contents[] = {
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" ?><settings><loginsource>a\xe8\xbb\r\x84\xe8\xb5\xb2" "9</loginsource></settings>",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" ?><settings><loginsource>\xe8&amp;b\xff</loginsource></settings>",
+    };
+    for (const std::string& content : contents) {
+        WriteFileBytes(path, content.c_str());
+        const std::wstring before = Read(L"loginsource");
+        EXPECT_NE(before, L"(untouched)");
+        ASSERT_TRUE(WriteSetting(L"ldwindowid", L"668", path));
+        EXPECT_EQ(Read(L"loginsource"), before) << content;
+        EXPECT_EQ(Read(L"ldwindowid"), L"668");
+    }
+}
+
 TEST_F(SettingsFile, ASaveThatFailsLeavesTheOldFileWhole)
 {
     ASSERT_TRUE(WriteSetting(L"ldwindowid", L"668", path));

@@ -124,6 +124,13 @@ void Run(const fuzz::Bytes& input) {
     const bool found = ReadSetting(key, g_path, got);
     FUZZ_EXPECT(found, "read back: " + fuzz::Shown(key) + " is missing after it was written");
     std::wstring want = ThroughUtf8(value);
+    // A value of blanks alone is kept in a CDATA section, where a line end reads back as a line
+    // feed, as XML reads every line end.
+    if (!want.empty() && want.find_first_not_of(L" \t\n\v\f\r") == std::wstring::npos) {
+      for (size_t at; (at = want.find(L"\r\n")) != std::wstring::npos;) want.erase(at, 1);
+      for (wchar_t& c : want)
+        if (c == L'\r') c = L'\n';
+    }
     // An element without text keeps the caller's string: an empty value reads as untouched.
     FUZZ_EXPECT(got == want || (want.empty() && got == L"\u0001unread"),
                 "read back: " + fuzz::Shown(key) + " reads " + fuzz::Shown(got) + " after " +

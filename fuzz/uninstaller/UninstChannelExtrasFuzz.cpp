@@ -43,7 +43,11 @@ void Run(const fuzz::Bytes& input) {
   // An enciphered file cut inside its last block loses that block's end: its values are not
   // what the text said.
   const bool cut = enciphered && (input[0] & 2) != 0 && text.size() % 8 != 0;
-  if (!read || cut || body.find('\0') != std::string::npos || body.find('\r') != std::string::npos) return;
+  // Not plain single lines: a line ending in a backslash goes on in the next (the INI library's
+  // continuation), and Ctrl-Z ends the text, as it ends a file opened with "r".
+  if (!read || cut || body.find_first_of(std::string("\0\r\x1a", 3)) != std::string::npos ||
+      body.find("\\\n") != std::string::npos)
+    return;
   auto valueOf = [&body](const char* key, std::string& value) {
     const std::string line = "\n" + std::string(key) + "=";
     const size_t at = body.find(line);
