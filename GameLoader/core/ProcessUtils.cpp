@@ -1,10 +1,8 @@
 #include "ProcessUtils.h"
 
-#include <tlhelp32.h>
-
 #include "Logger.h"
-#include "Win32Base/UniqueHandle.h"
 #include "Win32Base/ProcessLookup.h"
+#include "Win32Base/UniqueHandle.h"
 
 namespace {
 

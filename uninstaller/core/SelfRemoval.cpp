@@ -7,7 +7,6 @@
 
 #include <cwchar>
 
-#include <vector>
 
 #include "FileUtil.h"
 #include "RemovalGuard.h"
