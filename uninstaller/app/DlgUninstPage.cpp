@@ -14,10 +14,12 @@ using namespace WindowKit;
 
 namespace {
 
-// How often the window collects the removal's updates: smooth to the eye, and the window thread
-// draws at most this often however fast the files go.
+// How often the window collects the removal's updates, and so draws at most however fast the
+// files go: ten times a second moves the bar and the file name smoothly enough, and every drawing
+// of this large layered window costs the system a copy of the whole window, time that the
+// removal shares the processor with.
 constexpr UINT kRemovalTimer = 1;
-constexpr UINT kRemovalTimerMs = 50;
+constexpr UINT kRemovalTimerMs = 100;
 
 }  // namespace
 

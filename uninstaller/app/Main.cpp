@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <objbase.h>
 
+#include "DeviceData.h"
 #include "DlgUninstPage.h"
 #include "FileUtil.h"
 #include "InstallConfig.h"
@@ -63,6 +64,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     return 1;
   }
   wizard.CenterWindow();
+  // The uninstall event names the graphics adapters; looked up while the user reads the reasons,
+  // they don't hold up the removal that the click starts.
+  uninst::LookUpGraphicsAdaptersAhead();
   WindowKit::CPaintManagerUI::MessageLoop();
   return 0;
 }

@@ -7,9 +7,12 @@
 
 #include <algorithm>
 #include <climits>
+#include <condition_variable>
 #include <cstdio>
 #include <map>
 #include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "TextUtil.h"
 #include "Win32Base/TextConvert.h"
@@ -115,6 +118,34 @@ std::vector<std::string> Adapters() {
     out.push_back(win32::ToUtf8(desc.Description));
   }
   return out;
+}
+
+// The adapters looked up ahead of the report, once per process.
+struct AdapterLookAhead {
+  std::mutex mutex;
+  std::condition_variable done;
+  bool started = false;
+  bool finished = false;
+  std::vector<std::string> adapters;
+};
+
+AdapterLookAhead& TheAdapterLookAhead() {
+  // Never destroyed: a look-ahead still running when the process ends must find it in place.
+  static AdapterLookAhead* const lookAhead = new AdapterLookAhead();
+  return *lookAhead;
+}
+
+// The adapters as a report takes them: from the look-ahead when one was started (waiting for it
+// to end), else asked for now.
+std::vector<std::string> ReportedAdapters() {
+  AdapterLookAhead& ahead = TheAdapterLookAhead();
+  std::unique_lock<std::mutex> lock(ahead.mutex);
+  if (!ahead.started) {
+    lock.unlock();
+    return Adapters();
+  }
+  ahead.done.wait(lock, [&ahead] { return ahead.finished; });
+  return ahead.adapters;
 }
 
 std::string ProcessorModel() {
@@ -238,7 +269,7 @@ DeviceFigures CollectDeviceFigures() {
     f.memoryAvailableGiB = TruncateHundredths(ToGiB(memory.ullAvailPhys));
   }
   f.disks = Disks();
-  f.gpus = Adapters();
+  f.gpus = ReportedAdapters();
   LARGE_INTEGER frequency{};
   if (QueryPerformanceFrequency(&frequency)) {
     f.cpuFrequency = static_cast<double>(frequency.QuadPart) * 1000.0;
@@ -251,5 +282,29 @@ DeviceFigures CollectDeviceFigures() {
 }
 
 JsonPtr CollectDeviceData() { return DeviceDataJson(CollectDeviceFigures()); }
+
+bool LookUpGraphicsAdaptersAhead() {
+  AdapterLookAhead& ahead = TheAdapterLookAhead();
+  {
+    std::lock_guard<std::mutex> lock(ahead.mutex);
+    if (ahead.started) return true;
+    ahead.started = true;
+  }
+  try {
+    std::thread([&ahead] {
+      std::vector<std::string> adapters = Adapters();
+      std::lock_guard<std::mutex> lock(ahead.mutex);
+      ahead.adapters = std::move(adapters);
+      ahead.finished = true;
+      ahead.done.notify_all();
+    }).detach();
+  } catch (const std::system_error&) {
+    // No thread to spare: the report asks for the adapters itself, as without a look-ahead.
+    std::lock_guard<std::mutex> lock(ahead.mutex);
+    ahead.started = false;
+    return false;
+  }
+  return true;
+}
 
 }  // namespace uninst

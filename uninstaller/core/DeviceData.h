@@ -32,6 +32,14 @@ JsonPtr DeviceDataJson(const DeviceFigures& figures);
 DeviceFigures CollectDeviceFigures();
 JsonPtr CollectDeviceData();
 
+// Starts looking up the graphics adapters on a thread of their own, once per process; the reports
+// then take that list instead of asking again. Asking can take long where no hardware driver
+// answers and the system starts a software renderer, so a window calls this while the user is
+// still reading, not when the report is due. Only for a program whose process outlives the
+// thread (not for a library that may be unloaded). False when no thread could be started; the
+// reports then ask for the adapters themselves.
+bool LookUpGraphicsAdaptersAhead();
+
 // Value in a unit, cut to two decimals toward zero (in the range of a signed 32-bit count of
 // hundredths).
 double TruncateHundredths(double value);

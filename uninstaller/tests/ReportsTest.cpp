@@ -101,6 +101,18 @@ TEST(DeviceData, CollectedFromThisMachineInTheServicesOrder) {
   EXPECT_TRUE(std::regex_match(uninst::MacId(), std::regex(R"(([0-9A-F]{2}:){5}[0-9A-F]{2})")));
 }
 
+TEST(DeviceData, AdaptersLookedUpAheadAreTheOnesReported) {
+  const std::vector<std::string> asked = uninst::CollectDeviceFigures().gpus;
+  ASSERT_TRUE(uninst::LookUpGraphicsAdaptersAhead());
+  // A second call finds the look-ahead started; the report waits for it rather than asking again.
+  ASSERT_TRUE(uninst::LookUpGraphicsAdaptersAhead());
+  EXPECT_EQ(uninst::CollectDeviceFigures().gpus, asked);
+  uninst::JsonPtr data = uninst::CollectDeviceData();
+  const cJSON* gpus = cJSON_GetObjectItemCaseSensitive(data.get(), "gpu");
+  ASSERT_TRUE(cJSON_IsArray(gpus));
+  EXPECT_EQ(cJSON_GetArraySize(gpus), static_cast<int>(asked.size()));
+}
+
 TEST(DeviceData, Figures) {
   EXPECT_DOUBLE_EQ(uninst::TruncateHundredths(15.999), 15.99);
   EXPECT_DOUBLE_EQ(uninst::TruncateHundredths(-1.239), -1.23);
