@@ -1,6 +1,9 @@
 #include "DlgUninstPage.h"
 
+#include <cstdint>
 #include <cwchar>
+#include <new>
+#include <vector>
 
 #include "InstallConfig.h"
 #include "RemovalLog.h"
@@ -20,6 +23,10 @@ namespace {
 // removal shares the processor with.
 constexpr UINT kRemovalTimer = 1;
 constexpr UINT kRemovalTimerMs = 100;
+
+// Once the reasons page is up, the later pages are drawn where nobody sees them (below).
+constexpr UINT kDrawAheadTimer = 2;
+constexpr UINT kDrawAheadDelayMs = 250;
 
 }  // namespace
 
@@ -54,6 +61,11 @@ LRESULT CDlgUninstPage::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
         CollectRemovalUpdates();
         return 0;
       }
+      if (wParam == kDrawAheadTimer) {
+        ::KillTimer(m_hWnd, kDrawAheadTimer);
+        DrawLaterPagesAhead();
+        return 0;
+      }
       break;
     default:
       break;
@@ -73,6 +85,34 @@ void CDlgUninstPage::InitWindow() {
   m_PaintManager.GetImage(L"bar.png");
   m_PaintManager.GetFont(0);
   SetIcon(IconGroupForPlatform(m_config->PlatformName()));
+  ::SetTimer(m_hWnd, kDrawAheadTimer, kDrawAheadDelayMs, nullptr);
+}
+
+// The progress and finish pages are drawn once into a buffer that nobody sees, while the user
+// reads the reasons: their images are then stretched to size and their texts' glyphs made, so the
+// click and the end of the removal each show their page in one short frame instead of holding the
+// window while the removal begins or ends. The reasons page is shown again before anything is
+// painted; the screen never sees the others.
+void CDlgUninstPage::DrawLaterPagesAhead() {
+  if (m_uninstallStarted || m_starting || m_finished || !m_pageOne) return;
+  RECT rect{};
+  ::GetWindowRect(m_hWnd, &rect);
+  const int width = rect.right - rect.left, height = rect.bottom - rect.top;
+  if (width <= 0 || height <= 0) return;
+  std::vector<uint32_t> scratch;
+  try {
+    scratch.resize(size_t(width) * size_t(height));
+  } catch (const std::bad_alloc&) {
+    return;  // they are drawn when first shown instead
+  }
+  for (CControlUI* page : {m_pageTwo, m_pageThree}) {
+    if (!page) continue;
+    m_pageOne->SetVisible(false);
+    page->SetVisible(true);
+    m_PaintManager.Render(scratch.data(), width, height);
+    page->SetVisible(false);
+    m_pageOne->SetVisible(true);
+  }
 }
 
 void CDlgUninstPage::Notify(TNotifyUI& msg) {

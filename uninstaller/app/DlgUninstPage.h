@@ -58,6 +58,7 @@ class CDlgUninstPage : public WindowKit::WindowImplBase {
  private:
   void StartUninstallFromWizard();
   void CollectRemovalUpdates();
+  void DrawLaterPagesAhead();
   void Apply(const uninst::WizardUpdate& update);
   // Every way out: the window goes, a started uninstall is finished and its reports delivered,
   // the self-removal is scheduled, and the process ends with 0.
