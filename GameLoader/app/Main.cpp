@@ -2,6 +2,7 @@
 // otherwise the main window until it is closed. Every path ends with exit code 0.
 #include <windows.h>
 
+#include <optional>
 #include <utility>
 
 #include "GameExitNotice.h"
@@ -59,11 +60,19 @@ int WINAPI wWinMain(HINSTANCE hInstance, HINSTANCE, PWSTR, int)
         return 0;
     }
 
-    win32::ComApartment com;
-    if (!com.ok()) {
+    // The window and its browser need a single-threaded apartment. Starting the game at once
+    // (tokenLogin 1) makes no window and starts a program, which needs no COM: under Wine the
+    // apartment's hidden window alone would load the display driver and its theme.
+    std::optional<win32::ComApartment> com;
+    const auto enterApartment = [&com] {
+        com.emplace();
+        if (com->ok())
+            return true;
         LOADER_LOG(0, kFunction, L"CoInitialize false");
+        return false;
+    };
+    if (!LaunchTextStartsGameAtOnce(launchText) && !enterApartment())
         return 0;
-    }
     // The start-up's window-free steps come first: with tokenLogin 1 they end in the game's start,
     // and a window that would never be shown is not made at all (nor the browser, the skin and
     // the display's libraries that it would bring in).
@@ -72,6 +81,10 @@ int WINAPI wWinMain(HINSTANCE hInstance, HINSTANCE, PWSTR, int)
         GameLoaderWnd::StartGameWithoutWindow(start);
         return 0;
     }
+    // Both readings of tokenLogin agree (a test holds them together); were they ever to part, the
+    // window would still get its apartment.
+    if (!com && !enterApartment())
+        return 0;
     WindowKit::CShadowUI::Initialize(hInstance);
 
     // The window deletes itself when it is destroyed.

@@ -163,3 +163,13 @@ bool ParseCmdJson(const std::wstring& launchText, LaunchParams& params,
     });
     return true;
 }
+
+bool LaunchTextStartsGameAtOnce(const std::wstring& launchText)
+{
+    std::wstring tokenLogin;
+    ReadJsonText(win32::ToUtf8(launchText), [&tokenLogin](const Json::Value& object) {
+        if (auto value = StringMember(object, "tokenLogin"))
+            tokenLogin = ThroughAnsiCodePage(win32::FromUtf8(TextBeforeNul(*value)));
+    });
+    return tokenLogin == L"1";
+}

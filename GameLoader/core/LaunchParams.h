@@ -35,3 +35,8 @@ bool ParseCmdParam(std::wstring& launchText);
 // not JSON.
 bool ParseCmdJson(const std::wstring& launchText, LaunchParams& params,
                   const std::wstring& settingsPath);
+
+// True when the launch text asks for the game to be started at once (tokenLogin "1"), read as
+// ParseCmdJson reads it, but without its log lines and without touching the settings file: the
+// entry decides with it, before the start-up, whether the process needs a COM apartment at all.
+bool LaunchTextStartsGameAtOnce(const std::wstring& launchText);

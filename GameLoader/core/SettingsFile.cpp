@@ -108,6 +108,16 @@ bool SaveReplacing(const TiXmlDocument& document, const std::wstring& path)
     return false;
 }
 
+// True when `element` holds nothing but `text` (as CDATA or not): what a write of it would leave.
+bool HoldsText(const TiXmlElement& element, const std::string& text, bool cdata)
+{
+    const TiXmlNode* only = element.FirstChild();
+    if (only == nullptr)
+        return text.empty();
+    const TiXmlText* node = only->ToText();
+    return only == element.LastChild() && node != nullptr && node->ValueStr() == text && node->CDATA() == cdata;
+}
+
 }  // namespace
 
 bool WriteSetting(const std::wstring& key, const std::wstring& value, const std::wstring& path)
@@ -131,16 +141,21 @@ bool WriteSetting(const std::wstring& key, const std::wstring& value, const std:
         root = document.LinkEndChild(new TiXmlElement("settings"))->ToElement();
     }
     const std::string name = TextBeforeNul(win32::ToUtf8(key));
+    const std::string text = TextBeforeNul(win32::ToUtf8(value));
+    // The XML library drops a text of blanks alone when it reads the file back, but keeps what a
+    // CDATA section holds (its line ends read back as line feeds, as XML reads every line end).
+    const bool cdata = !text.empty() && text.find_first_not_of(" \t\n\v\f\r") == std::string::npos;
     TiXmlElement* element = root->FirstChildElement(name);
+    // Every loader start stores the same few values again: a file that already holds the value
+    // as it would be written is left as it is, without a save and its flush to the disk.
+    if (element != nullptr && HoldsText(*element, text, cdata))
+        return true;
     if (element != nullptr)
         element->Clear();
     else
         element = root->LinkEndChild(new TiXmlElement(name))->ToElement();
-    const std::string text = TextBeforeNul(win32::ToUtf8(value));
     TiXmlText* node = new TiXmlText(text);
-    // The XML library drops a text of blanks alone when it reads the file back, but keeps what a
-    // CDATA section holds (its line ends read back as line feeds, as XML reads every line end).
-    node->SetCDATA(!text.empty() && text.find_first_not_of(" \t\n\v\f\r") == std::string::npos);
+    node->SetCDATA(cdata);
     element->LinkEndChild(node);
     return SaveReplacing(document, path);
 }

@@ -149,3 +149,35 @@ TEST(MakeLaunchText, LooksAtTheProgramPathToo)
     EXPECT_EQ(MakeLaunchText({L"D:\\--source=odd\\tolk_main.exe", L"--winid=1"}), L"--winid=1");
     EXPECT_EQ(MakeLaunchText({}), L"null\n");
 }
+
+TEST(LaunchTextStartsGameAtOnce, AgreesWithTheStartUpsOwnReading)
+{
+    // The entry leaves COM alone exactly when the start-up will start the game without a window,
+    // so both readings of tokenLogin must agree on every text.
+    const struct {
+        const wchar_t* launchText;
+        bool atOnce;
+    } cases[] = {
+        {L"{\"source\":\"LD\",\"token\":\"T\",\"tokenLogin\":\"1\"}\n", true},
+        {L"{\"tokenLogin\":\"1\"}", true},
+        {L"{\"tokenLogin\":\"0\",\"token\":\"T\"}", false},
+        {L"{\"tokenLogin\":\"11\"}", false},
+        {L"{\"tokenLogin\":\" 1\"}", false},
+        {L"{\"tokenLogin\":1}", false},           // a number is no string member
+        {L"{\"tokenlogin\":\"1\"}", false},       // names are compared exactly
+        {L"{\"source\":\"LD\",\"token\":\"T\"}", false},
+        {L"{\"tokenLogin\":\"1\\u0000x\"}", true},  // a value ends at its first NUL
+        {L"[\"tokenLogin\",\"1\"]", false},       // a root that is no object
+        {L"{type:1}", false},
+        {L"--tokenLogin=1", false},               // a lone argument that is no JSON
+        {L"null\n", false},
+        {L"", false},
+    };
+    for (const auto& c : cases) {
+        const std::wstring text = c.launchText;
+        EXPECT_EQ(LaunchTextStartsGameAtOnce(text), c.atOnce) << text;
+        LaunchParams params;
+        ParseCmdJson(text, params, std::wstring());
+        EXPECT_EQ(params.tokenLogin == L"1", c.atOnce) << text;
+    }
+}

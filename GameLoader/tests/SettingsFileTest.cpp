@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include <tinyxml.h>
 
 #include "SettingsFile.h"
@@ -114,6 +116,52 @@ TEST_F(SettingsFile, KeysOfADamagedFileStayAsTheyReadWhenAnotherIsWritten)
         ASSERT_TRUE(WriteSetting(L"ldwindowid", L"668", path));
         EXPECT_EQ(Read(L"loginsource"), before) << content;
         EXPECT_EQ(Read(L"ldwindowid"), L"668");
+    }
+}
+
+namespace {
+
+// The file's identity: a save puts a new file in the old one's place.
+std::uint64_t FileIndex(const std::wstring& path)
+{
+    HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    BY_HANDLE_FILE_INFORMATION info = {};
+    const bool known = file != INVALID_HANDLE_VALUE && GetFileInformationByHandle(file, &info);
+    if (file != INVALID_HANDLE_VALUE)
+        CloseHandle(file);
+    return known ? (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow : 0;
+}
+
+}  // namespace
+
+TEST_F(SettingsFile, AValueTheFileAlreadyHoldsIsNotSavedAgain)
+{
+    const struct {
+        const char* name;
+        const char* content;
+        const wchar_t* value;
+        bool saved;
+    } rows[] = {
+        {"the same text", "<settings><loginsource>LD</loginsource><ldwindowid>7</ldwindowid></settings>", L"LD", false},
+        {"another text", "<settings><loginsource>LX</loginsource></settings>", L"LD", true},
+        {"the text beside a child", "<settings><loginsource><a/>LD</loginsource></settings>", L"LD", true},
+        {"blanks as CDATA", "<settings><loginsource><![CDATA[ ]]></loginsource></settings>", L" ", false},
+        {"blanks not as CDATA", "<settings><loginsource> </loginsource></settings>", L" ", true},
+        {"nothing, as an empty key", "<settings><loginsource/></settings>", L"", false},
+        {"the key missing", "<settings><ldwindowid>7</ldwindowid></settings>", L"LD", true},
+    };
+    for (const auto& row : rows) {
+        DeleteFileW(path.c_str());
+        WriteFileBytes(path, row.content);
+        const std::uint64_t before = FileIndex(path);
+        ASSERT_NE(before, 0u) << row.name;
+        ASSERT_TRUE(WriteSetting(L"loginsource", row.value, path)) << row.name;
+        EXPECT_EQ(FileIndex(path) != before, row.saved) << row.name;
+        EXPECT_EQ(ReadFileBytes(path) != row.content, row.saved) << row.name;
+        std::wstring value;
+        EXPECT_TRUE(ReadSetting(L"loginsource", path, value)) << row.name;
+        EXPECT_EQ(value, row.value) << row.name;
     }
 }
 
