@@ -124,50 +124,58 @@ void CShadowUI::Update() {
     rc.right += m_rcCorner.right;
     rc.bottom += m_rcCorner.bottom;
     SIZE size{rc.right - rc.left, rc.bottom - rc.top};
+    POINT dst{rc.left, rc.top};
     bool visible = ::IsWindowVisible(owner) && !::IsIconic(owner) && !::IsZoomed(owner);
     if (!visible) {
         if (m_hWnd) ::ShowWindow(m_hWnd, SW_HIDE);
-        // Decoding the image and stretching it is done now, not in the moment the window shows.
-        if (size.cx > 0 && size.cy > 0 && (size.cx != m_szPainted.cx || size.cy != m_szPainted.cy)) Prepare(size);
+        // The window and its pixels are made now, while nobody waits: showing the owner then
+        // only shows the shadow beside it.
+        if (size.cx > 0 && size.cy > 0 && (size.cx != m_szPainted.cx || size.cy != m_szPainted.cy) &&
+            CreateWindowFor(owner))
+            Paint(dst, size);
         return;
     }
-    if (!m_hWnd) {
-        HINSTANCE inst = CPaintManagerUI::GetInstance();
-        if (!Initialize(inst)) return;
-        m_hWnd = ::CreateWindowExW(WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kShadowClass,
-                                   L"", WS_POPUP, 0, 0, 0, 0, ::GetWindow(owner, GW_OWNER), nullptr, inst, nullptr);
-        if (!m_hWnd) return;
-        m_szPainted = {};
-    }
-    POINT dst{rc.left, rc.top};
-    if (size.cx != m_szPainted.cx || size.cy != m_szPainted.cy) {
-        BITMAPINFO bmi{};
-        bmi.bmiHeader.biSize = sizeof(bmi.bmiHeader);
-        bmi.bmiHeader.biWidth = size.cx;
-        bmi.bmiHeader.biHeight = -size.cy;
-        bmi.bmiHeader.biPlanes = 1;
-        bmi.bmiHeader.biBitCount = 32;
-        void* bits = nullptr;
-        HDC dc = ::CreateCompatibleDC(nullptr);
-        HBITMAP bmp = ::CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
-        if (dc && bmp && bits) {
-            HGDIOBJ old = ::SelectObject(dc, bmp);
-            if (Prepare(size)) std::memcpy(bits, m_prepared.data(), m_prepared.size() * sizeof(uint32_t));
-            // Once on the screen the pixels are not needed again unless the size changes.
-            m_prepared = std::vector<uint32_t>();
-            m_szPrepared = {};
-            ::GdiFlush();
-            POINT src{0, 0};
-            BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-            ::UpdateLayeredWindow(m_hWnd, nullptr, &dst, &size, dc, &src, 0, &blend, ULW_ALPHA);
-            m_szPainted = size;
-            ::SelectObject(dc, old);
-        }
-        if (bmp) ::DeleteObject(bmp);
-        if (dc) ::DeleteDC(dc);
-    }
+    if (!CreateWindowFor(owner)) return;
+    if (size.cx != m_szPainted.cx || size.cy != m_szPainted.cy) Paint(dst, size);
     // Just below the owner in the z-order.
     ::SetWindowPos(m_hWnd, owner, dst.x, dst.y, size.cx, size.cy, SWP_NOACTIVATE | SWP_SHOWWINDOW);
+}
+
+bool CShadowUI::CreateWindowFor(HWND owner) {
+    if (m_hWnd) return true;
+    HINSTANCE inst = CPaintManagerUI::GetInstance();
+    if (!Initialize(inst)) return false;
+    m_hWnd = ::CreateWindowExW(WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kShadowClass,
+                               L"", WS_POPUP, 0, 0, 0, 0, ::GetWindow(owner, GW_OWNER), nullptr, inst, nullptr);
+    m_szPainted = {};
+    return m_hWnd != nullptr;
+}
+
+void CShadowUI::Paint(POINT dst, SIZE size) {
+    BITMAPINFO bmi{};
+    bmi.bmiHeader.biSize = sizeof(bmi.bmiHeader);
+    bmi.bmiHeader.biWidth = size.cx;
+    bmi.bmiHeader.biHeight = -size.cy;
+    bmi.bmiHeader.biPlanes = 1;
+    bmi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HDC dc = ::CreateCompatibleDC(nullptr);
+    HBITMAP bmp = ::CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (dc && bmp && bits) {
+        HGDIOBJ old = ::SelectObject(dc, bmp);
+        if (Prepare(size)) std::memcpy(bits, m_prepared.data(), m_prepared.size() * sizeof(uint32_t));
+        // Once in the window the pixels are not needed again unless the size changes.
+        m_prepared = std::vector<uint32_t>();
+        m_szPrepared = {};
+        ::GdiFlush();
+        POINT src{0, 0};
+        BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+        ::UpdateLayeredWindow(m_hWnd, nullptr, &dst, &size, dc, &src, 0, &blend, ULW_ALPHA);
+        m_szPainted = size;
+        ::SelectObject(dc, old);
+    }
+    if (bmp) ::DeleteObject(bmp);
+    if (dc) ::DeleteDC(dc);
 }
 
 }  // namespace WindowKit

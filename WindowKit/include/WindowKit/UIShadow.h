@@ -44,9 +44,12 @@ private:
     // Draws the image around a window of the given size into premultiplied pixels; false when the
     // image can't be had.
     bool DrawInto(uint32_t* bits, SIZE size);
-    // The shadow's pixels for a size, drawn while the owner is still hidden, so that showing it
-    // is only a copy; false when they can't be drawn.
+    // The shadow's pixels for a size; false when they can't be drawn.
     bool Prepare(SIZE size);
+    // The shadow's own window, made once (hidden); false when it can't be made.
+    bool CreateWindowFor(HWND owner);
+    // Puts the pixels for a size into the window, at the given place on the screen.
+    void Paint(POINT dst, SIZE size);
 
     CPaintManagerUI* m_pManager;
     HWND m_hWnd = nullptr;
