@@ -1,5 +1,5 @@
 // The drop shadow: its image stretched in nine slices by plain pixel work, the corners as they
-// are and the edges along the window.
+// are and the edges along the window; its window, made ahead while the owner is hidden.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -76,4 +76,29 @@ TEST(ShadowSlices, TheLoaderShadowKeepsItsCornersAndStretchesItsEdges) {
         }
     }
     EXPECT_EQ(wrong, 0);
+}
+
+TEST(ShadowWindow, IsMadeAheadWhileItsWindowIsHiddenAndOnlyShownWithIt) {
+    // Showing the window must not wait for the shadow's window to be made and filled: that is
+    // done while the window is still hidden, and the same shadow window is then shown beside it.
+    CPaintManagerUI::SetInstance(::GetModuleHandleW(nullptr));
+    SkinWindow w(L"CustomMsgBox.xml", kLoaderSkin);
+    ASSERT_TRUE(w.Open(nullptr, WS_OVERLAPPEDWINDOW));
+    ASSERT_FALSE(::IsWindowVisible(w));
+    HWND shadow = w.GetPaintManager().GetShadow()->GetHWND();
+    ASSERT_TRUE(::IsWindow(shadow));
+    EXPECT_FALSE(::IsWindowVisible(shadow));
+    EXPECT_TRUE(::GetWindowLongPtrW(shadow, GWL_EXSTYLE) & WS_EX_LAYERED);
+
+    ::ShowWindow(w, SW_SHOWNORMAL);
+    Pump(30);
+    EXPECT_EQ(w.GetPaintManager().GetShadow()->GetHWND(), shadow);
+    EXPECT_TRUE(::IsWindowVisible(shadow));
+    RECT rw, rs;
+    ::GetWindowRect(w, &rw);
+    ::GetWindowRect(shadow, &rs);
+    EXPECT_EQ(rw.left - rs.left, 9);
+    EXPECT_EQ(rs.bottom - rw.bottom, 9);
+    w.CloseNow();
+    EXPECT_FALSE(::IsWindow(shadow));
 }
