@@ -1,10 +1,12 @@
 #include "DlgUninstPage.h"
 
+#include <chrono>
 #include <cstdint>
 #include <cwchar>
 #include <new>
 #include <vector>
 
+#include "DeviceData.h"
 #include "InstallConfig.h"
 #include "RemovalLog.h"
 #include "RemovalMailbox.h"
@@ -234,6 +236,8 @@ void CDlgUninstPage::EndProgram() {
       }
       if (!m_removalFailed) uninst::ScheduleSelfRemoval(m_installDir, removeInstallDir);
     }
+    // A wizard closed as soon as it appeared may still be asking for the graphics adapters.
+    uninst::WaitForGraphicsAdaptersLookAhead(std::chrono::seconds(10));
   }
   ::ExitProcess(0);
 }

@@ -68,5 +68,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   // they don't hold up the removal that the click starts.
   uninst::LookUpGraphicsAdaptersAhead();
   WindowKit::CPaintManagerUI::MessageLoop();
+  uninst::WaitForGraphicsAdaptersLookAhead(std::chrono::seconds(10));
   return 0;
 }

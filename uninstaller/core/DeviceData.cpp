@@ -307,4 +307,10 @@ bool LookUpGraphicsAdaptersAhead() {
   return true;
 }
 
+bool WaitForGraphicsAdaptersLookAhead(std::chrono::milliseconds limit) {
+  AdapterLookAhead& ahead = TheAdapterLookAhead();
+  std::unique_lock<std::mutex> lock(ahead.mutex);
+  return !ahead.started || ahead.done.wait_for(lock, limit, [&ahead] { return ahead.finished; });
+}
+
 }  // namespace uninst

@@ -1,5 +1,6 @@
 #pragma once
 // The machine snapshot that the uninstall event carries.
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -39,6 +40,10 @@ JsonPtr CollectDeviceData();
 // thread (not for a library that may be unloaded). False when no thread could be started; the
 // reports then ask for the adapters themselves.
 bool LookUpGraphicsAdaptersAhead();
+// Waits at most limit for a look-ahead that was started to end; true when none is running. A
+// process should not end while the graphics system is still being asked: its libraries would be
+// unloaded half set up.
+bool WaitForGraphicsAdaptersLookAhead(std::chrono::milliseconds limit);
 
 // Value in a unit, cut to two decimals toward zero (in the range of a signed 32-bit count of
 // hundredths).

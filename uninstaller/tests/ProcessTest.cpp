@@ -214,6 +214,23 @@ TEST_F(UninstallerProcess, ASecondStartIsRefusedAndCancelRemovesNothing) {
   EXPECT_TRUE(recorder.requests().empty());
 }
 
+// The wizard asks for the graphics adapters as soon as it shows; closed before that has ended, it
+// must still end, each time.
+TEST_F(UninstallerProcess, ClosedAsSoonAsItShowsItEnds) {
+  LoopbackServer recorder;
+  auto inst = Install(InstallationOptions(), recorder);
+  for (int attempt = 1; attempt <= 3; ++attempt) {
+    SCOPED_TRACE(attempt);
+    WizardProcess process;
+    const HWND window = Open(process, *inst);
+    ASSERT_NE(window, nullptr);
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    ExpectEndsWithZero(process);
+  }
+  EXPECT_TRUE(inst->ShortcutsPresent());
+  EXPECT_TRUE(recorder.requests().empty());
+}
+
 TEST_F(UninstallerProcess, ARunningLauncherIsRefused) {
   LoopbackServer recorder;
   auto inst = Install(InstallationOptions(), recorder);

@@ -104,6 +104,7 @@ TEST(DeviceData, CollectedFromThisMachineInTheServicesOrder) {
 TEST(DeviceData, AdaptersLookedUpAheadAreTheOnesReported) {
   const std::vector<std::string> asked = uninst::CollectDeviceFigures().gpus;
   ASSERT_TRUE(uninst::LookUpGraphicsAdaptersAhead());
+  EXPECT_TRUE(uninst::WaitForGraphicsAdaptersLookAhead(std::chrono::seconds(60)));
   // A second call finds the look-ahead started; the report waits for it rather than asking again.
   ASSERT_TRUE(uninst::LookUpGraphicsAdaptersAhead());
   EXPECT_EQ(uninst::CollectDeviceFigures().gpus, asked);
