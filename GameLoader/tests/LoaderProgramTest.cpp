@@ -206,6 +206,16 @@ TEST_F(LoaderProgram, TokenLoginStartsTheGameAtOnce)
     EXPECT_TRUE(Received().empty());
 }
 
+TEST_F(LoaderProgram, TokenLoginForAnInstalledGameSetsTheCookieOptionAndStartsIt)
+{
+    // The internet library is bound at its first call, here without any COM apartment.
+    AddGame();
+    HANDLE loader = Start(L"--source=LD --tokenLogin=1 --token=T --installed=1");
+    EXPECT_EQ(ExitCode(loader), 0);
+    EXPECT_EQ(LaunchedArguments(), (std::vector<std::wstring>{L"--source=LD", L"--tokenLogin=1", L"--token=T"}));
+    EXPECT_NE(NewLog().find("GameLoaderWnd::InitWindow] : m_nGameInstalled is 1"), std::string::npos);
+}
+
 TEST_F(LoaderProgram, TokenLoginLogsTheWindowsStartUpStepsInTheirOrder)
 {
     // The game is started before any window is made; the log reads as the window's start-up.
