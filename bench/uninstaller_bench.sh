@@ -8,6 +8,9 @@
 #   before the uninstaller and on another after it, against the mean of the two (goal:
 #   uninstaller / plain <= 1.0): a load that drifts during the run weighs on both sides alike;
 # - the system's own rm -rf on the last tree, the limit.
+# First, what one file costs call by call (removal_calls.exe): DeleteFileW beside the calls the
+# uninstaller makes for each file (open in the held folder, object name, mark, close), so the
+# floor that the per-file check puts under the ratio is printed with it.
 # Once on a quiet machine and once beside a second busy process that the benchmark starts. Where
 # this machine runs no 32-bit programs the 64-bit builds stand in for the shipped ones.
 #   FILES    files (default 20000)
@@ -24,14 +27,20 @@ trap 'busy_stop; wine_session_stop' EXIT
 
 if [ "$TOLK_I386" = 1 ]; then
   program=dist/uninstaller.exe plain=$BUILD_DIR/win32/bench/plain_removal.exe
+  calls=(wine "$BUILD_DIR/win32/bench/removal_calls.exe")
   # A 32-bit uninstaller finds the machine's uninstall entry in the 32-bit view of the registry.
   export TOLK_DEMO_32BIT=1
 else
   program=$BUILD_DIR/win64/uninstaller/uninstaller.exe plain=$BUILD_DIR/win64/bench/plain_removal.exe
+  calls=(wine64 "$BUILD_DIR/win64/bench/removal_calls.exe")
   echo "($TOLK_I386_REASON: timing the 64-bit builds)"
 fi
 run=$BUILD_DIR/win64/bench/uninstaller_run.exe
 bench=$BUILD_DIR/bench-uninstaller
+
+rm -rf "$bench" && mkdir -p "$bench"
+echo "== one file's removal, call by call (300 folders of 10 files, twice each, alternating)"
+"${calls[@]}" "$(wine_path "$bench")" | tr -d '\r' | sed 's/^/   /'
 
 for mode in ${MODES:-quiet busy}; do
   rm -rf "$bench" && mkdir -p "$bench"
