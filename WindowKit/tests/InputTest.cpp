@@ -282,11 +282,7 @@ TEST_F(InputTest, ShadowWindowClassIsRegisteredOncePerProcess) {
     HWND shadow = w.GetPaintManager().GetShadow()->GetHWND();
     ASSERT_TRUE(::IsWindow(shadow));
     EXPECT_TRUE(::IsWindowVisible(shadow));
-    RECT rw, rs;
-    ::GetWindowRect(w, &rw);
-    ::GetWindowRect(shadow, &rs);
-    EXPECT_EQ(rw.left - rs.left, 9);
-    EXPECT_EQ(rs.bottom - rw.bottom, 9);
+    ExpectShadowAround(w, shadow);
     ::ShowWindow(w, SW_HIDE);
     Pump(30);
     EXPECT_FALSE(::IsWindowVisible(shadow));

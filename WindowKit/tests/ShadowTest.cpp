@@ -94,11 +94,7 @@ TEST(ShadowWindow, IsMadeAheadWhileItsWindowIsHiddenAndOnlyShownWithIt) {
     Pump(30);
     EXPECT_EQ(w.GetPaintManager().GetShadow()->GetHWND(), shadow);
     EXPECT_TRUE(::IsWindowVisible(shadow));
-    RECT rw, rs;
-    ::GetWindowRect(w, &rw);
-    ::GetWindowRect(shadow, &rs);
-    EXPECT_EQ(rw.left - rs.left, 9);
-    EXPECT_EQ(rs.bottom - rw.bottom, 9);
+    ExpectShadowAround(w, shadow);
     w.CloseNow();
     EXPECT_FALSE(::IsWindow(shadow));
 }

@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include "WindowScreenshot.h"
 
 #include <chrono>
@@ -96,6 +98,14 @@ LRESULT HitTest(HWND hwnd, int clientX, int clientY) {
 bool SaveScreenshot(HWND hwnd, const std::wstring& name, int margin) {
     Pump(200);
     return tolk_test::SaveWindowScreenshot(hwnd, name, margin);
+}
+
+void ExpectShadowAround(HWND window, HWND shadow) {
+    RECT rw, rs;
+    ::GetWindowRect(window, &rw);
+    ::GetWindowRect(shadow, &rs);
+    EXPECT_EQ(rw.left - rs.left, 9);
+    EXPECT_EQ(rs.bottom - rw.bottom, 9);
 }
 
 }  // namespace wktest

@@ -67,5 +67,7 @@ LRESULT HitTest(HWND hwnd, int clientX, int clientY);
 // Saves what the screen shows of the window (with a margin for its shadow) as PNG under
 // TOLK_SCREENSHOT_DIR; false when it cannot.
 bool SaveScreenshot(HWND hwnd, const std::wstring& name, int margin = 0);
+// The loader skin's shadow lies around the window, 9 pixels out at the left and the bottom.
+void ExpectShadowAround(HWND window, HWND shadow);
 
 }  // namespace wktest
