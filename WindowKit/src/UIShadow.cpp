@@ -163,10 +163,8 @@ void CShadowUI::Paint(POINT dst, SIZE size) {
     HBITMAP bmp = ::CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
     if (dc && bmp && bits) {
         HGDIOBJ old = ::SelectObject(dc, bmp);
-        if (Prepare(size)) std::memcpy(bits, m_prepared.data(), m_prepared.size() * sizeof(uint32_t));
-        // Once in the window the pixels are not needed again unless the size changes.
-        m_prepared = std::vector<uint32_t>();
-        m_szPrepared = {};
+        // A section starts all transparent: an image that can't be had leaves no shadow.
+        DrawInto(static_cast<uint32_t*>(bits), size);
         ::GdiFlush();
         POINT src{0, 0};
         BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
@@ -181,18 +179,6 @@ void CShadowUI::Paint(POINT dst, SIZE size) {
 }  // namespace WindowKit
 
 namespace WindowKit {
-
-bool CShadowUI::Prepare(SIZE size) {
-    if (size.cx == m_szPrepared.cx && size.cy == m_szPrepared.cy && !m_prepared.empty()) return true;
-    m_szPrepared = {};
-    m_prepared.assign(size_t(size.cx) * size_t(size.cy), 0);
-    if (!DrawInto(m_prepared.data(), size)) {
-        m_prepared = std::vector<uint32_t>();
-        return false;
-    }
-    m_szPrepared = size;
-    return true;
-}
 
 bool CShadowUI::DrawInto(uint32_t* bits, SIZE size) {
     std::wstring desc = m_sImage;

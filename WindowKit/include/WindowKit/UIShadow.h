@@ -44,8 +44,6 @@ private:
     // Draws the image around a window of the given size into premultiplied pixels; false when the
     // image can't be had.
     bool DrawInto(uint32_t* bits, SIZE size);
-    // The shadow's pixels for a size; false when they can't be drawn.
-    bool Prepare(SIZE size);
     // The shadow's own window, made once (hidden); false when it can't be made.
     bool CreateWindowFor(HWND owner);
     // Puts the pixels for a size into the window, at the given place on the screen.
@@ -57,8 +55,6 @@ private:
     RECT m_rcCorner{};
     bool m_bEnabled = false;
     SIZE m_szPainted{};
-    std::vector<uint32_t> m_prepared;
-    SIZE m_szPrepared{};
 };
 
 }  // namespace WindowKit
