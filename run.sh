@@ -8,12 +8,13 @@ cd "$(dirname "$0")"
 . tools/wine-session.sh
 wine_session_begin
 
-# The starter ships 64-bit and the stand-in launcher is its 64-bit build: both run everywhere.
-if [ "$TOLK_I386" = 1 ]; then
-  echo "== this machine runs 32-bit programs; the demo runs the shipped 64-bit starter"
-else
-  echo "== $TOLK_I386_REASON: the demo runs only 64-bit builds (the starter ships 64-bit)"
-fi
+# One line on how the shipped 32-bit programs (the loader, the uninstaller) run here.
+case "$TOLK_I386_MODE" in
+  native)   echo "== 32-bit programs run natively here: the demos run the shipped programs from dist/" ;;
+  emulated) echo "== this kernel runs no 32-bit code: the shipped 32-bit programs run emulated (qemu-user)" ;;
+  *)        echo "== $TOLK_I386_REASON: the loader and uninstaller demos run their 64-bit builds" ;;
+esac
+# The starter ships 64-bit and the stand-in launcher is its 64-bit build.
 
 demo=$BUILD_DIR/demo/game
 rm -rf "$BUILD_DIR/demo"

@@ -6,9 +6,9 @@ cd "$(dirname "$0")"
 . tools/wine-session.sh
 wine_session_begin
 mkdir -p "$BUILD_DIR/screenshots/x64" "$BUILD_DIR/screenshots/x86"
-if [ "$TOLK_I386" = 1 ]; then
-  echo "tests: x64 and x86 (this machine runs 32-bit programs)"
-else
-  echo "tests: x64 only; the x86 tests are reported skipped: $TOLK_I386_REASON"
-fi
-ctest --test-dir "$BUILD_DIR" --output-on-failure --timeout 300 "$@"
+case "$TOLK_I386_MODE" in
+  native)   echo "tests: x64 and x86; 32-bit programs run natively" ;;
+  emulated) echo "tests: x64 and x86; 32-bit programs run emulated (qemu-user), several times slower" ;;
+  *)        echo "tests: x64 only; the x86 tests are reported skipped: $TOLK_I386_REASON" ;;
+esac
+ctest --test-dir "$BUILD_DIR" --output-on-failure --no-tests=error --timeout 600 "$@"

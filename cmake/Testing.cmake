@@ -1,17 +1,26 @@
 # Test programs are Windows programs too: CTest runs them under Wine (the wine session of
 # tools/wine-session.sh provides the prefix, the display and a persistent wineserver).
-# 64-bit programs run through wine64; 32-bit ones through a wrapper that reports them skipped
-# where this machine runs no 32-bit programs. Test names end in the architecture they run.
+# Both run through the session's wine commands, which start 32-bit programs natively or emulated,
+# as this machine can. Only the x86 tests may report skipped (exit 77), and only where
+# TOLK_NO_I386=1 switched 32-bit programs off. Test names end in the architecture they run.
 enable_testing()
 if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
-  # Debian keeps wine64 beside the wrapper's loaders rather than on PATH.
-  find_program(TOLK_WINE64 wine64 HINTS /usr/lib/wine REQUIRED)
-  set(CMAKE_CROSSCOMPILING_EMULATOR "${TOLK_WINE64}")
+  set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_SOURCE_DIR}/tools/wine-x64.sh")
   set(TOLK_ARCH_SUFFIX x64)
+  set(TOLK_SKIP_RETURN_CODE "")
 else()
   set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_SOURCE_DIR}/tools/wine-i686.sh")
   set(TOLK_ARCH_SUFFIX x86)
+  set(TOLK_SKIP_RETURN_CODE 77)
 endif()
+
+# tolk_test_may_skip(<test>...): the x86 tests report skipped where 32-bit programs are switched
+# off; an x64 test never skips.
+function(tolk_test_may_skip)
+  if(TOLK_SKIP_RETURN_CODE)
+    set_tests_properties(${ARGN} PROPERTIES SKIP_RETURN_CODE ${TOLK_SKIP_RETURN_CODE})
+  endif()
+endfunction()
 
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
@@ -49,7 +58,6 @@ function(tolk_add_gtest name)
   endif()
   set_tests_properties(${test} PROPERTIES
     ENVIRONMENT "${locale};TOLK_SCREENSHOT_DIR=${shots};${T_ENVIRONMENT}"
-    WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
-    # tools/wine-i686.sh ends with 77 where 32-bit programs can't run.
-    SKIP_RETURN_CODE 77)
+    WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
+  tolk_test_may_skip(${test})
 endfunction()

@@ -11,6 +11,7 @@ exec 9>"$cache_root/.setup.lock"
 flock 9
 if [ "$(id -u)" = 0 ]; then
   "$here/system-packages.sh" >&2
+  "$here/i386-emulation.sh" >&2
 fi
 for arch in i686 x86_64; do
   echo "$arch=$("$here/build-deps.sh" "$arch")"

@@ -13,12 +13,12 @@ cd "${TOLK_ROOT:?run me from run.sh}"
 win64=$BUILD_DIR/win64
 driver=$win64/uninstaller/tests/uninstaller_demo.exe
 if [ "${TOLK_I386:-0}" = 1 ]; then
-  echo "== uninstaller demo: the shipped 32-bit dist/uninstaller.exe, started by the driver through the 32-bit wine"
+  echo "== uninstaller demo: the shipped 32-bit dist/uninstaller.exe, started by the driver; ${TOLK_I386_REASON:-}"
   program=dist/uninstaller.exe
   # A 32-bit uninstaller finds the machine's uninstall entry in the 32-bit view of the registry.
   export TOLK_DEMO_32BIT=1
 else
-  echo "== uninstaller demo: this machine runs no 32-bit programs; the 64-bit build from $win64 runs instead"
+  echo "== uninstaller demo: ${TOLK_I386_REASON:-32-bit programs are switched off}; the 64-bit build from $win64 runs instead"
   program=$win64/uninstaller/uninstaller.exe
 fi
 for f in "$program" "$driver"; do

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Runs an i686 test program under the 32-bit Wine, or reports it skipped (exit 77, which CTest
-# counts as skipped) where the session's probe found that 32-bit programs can't run here.
+# Runs an i686 test program under the 32-bit Wine (natively or emulated, as the session found), or
+# reports it skipped (exit 77, which CTest counts as skipped) where TOLK_NO_I386=1 switched 32-bit
+# programs off.
 if [ "${TOLK_I386:-}" != 1 ]; then
-  reason=${TOLK_I386_REASON:-"this machine's kernel runs no 32-bit programs"}
-  echo "skipped: $reason"
+  echo "skipped: ${TOLK_I386_REASON:-32-bit programs are switched off (TOLK_NO_I386=1)}"
   exit 77
 fi
 exec wine "$@"

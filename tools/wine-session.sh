@@ -2,14 +2,50 @@
 # one Xvfb display and one persistent wineserver for a whole run, all stopped again at the end.
 # Callers source it from the repository root and call wine_session_begin.
 #
-# 64-bit programs always run through wine64: Debian's `wine` wrapper is itself a 32-bit program,
-# and some kernels run no 32-bit code at all. Whether this machine runs 32-bit programs is probed
-# once per run (TOLK_I386=1 or 0 afterwards); TOLK_NO_I386=1 makes a machine that can behave as
-# one that can't.
+# Some kernels run no 32-bit code: there Debian's `wine` (the 32-bit loader) fails while `wine64`
+# works, and the set-up lays down user-mode emulation for the 32-bit half (setup/i386-emulation.sh).
+# The session decides once how 32-bit programs run here (TOLK_I386_MODE: native or emulated) and
+# puts `wine` and `wine64` on PATH so that every 32-bit start, also one made by a 64-bit program
+# inside Wine, goes the way that works. TOLK_I386=1 then; TOLK_NO_I386=1 makes a machine behave as
+# one whose 32-bit programs can't run (TOLK_I386=0, the x86 tests report skipped). A machine that
+# can run them neither way stops the run rather than skip the programs that ship.
+
+TOLK_WINE_LIB=/usr/lib/wine
+
+# Sets TOLK_I386_MODE (native, emulated or off) and TOLK_I386_REASON, without starting Wine.
+wine_i386_mode() {
+  if [ "${TOLK_NO_I386:-0}" = 1 ]; then
+    TOLK_I386_MODE=off
+    TOLK_I386_REASON="32-bit programs are switched off (TOLK_NO_I386=1)"
+  elif "$TOLK_WINE_LIB/wine" --version >/dev/null 2>&1; then
+    TOLK_I386_MODE=native
+    TOLK_I386_REASON="this machine runs 32-bit programs natively"
+  elif [ -x "$TOLK_WINE_LIB/wine-q" ] && [ -x "$TOLK_WINE_LIB/wine-q64" ]; then
+    TOLK_I386_MODE=emulated
+    TOLK_I386_REASON="this machine's kernel runs no 32-bit code: 32-bit programs run emulated (qemu-user)"
+  else
+    echo "wine: this machine runs 32-bit programs neither natively nor emulated (no $TOLK_WINE_LIB/wine-q:" >&2
+    echo "wine: run setup/setup.sh as root); set TOLK_NO_I386=1 to run the 64-bit tests alone" >&2
+    exit 1
+  fi
+  export TOLK_I386_MODE TOLK_I386_REASON
+}
+
+# `wine` and `wine64` on PATH, by the names Wine re-executes itself through: under emulation the
+# wrapper's, so that a 64-bit program's 32-bit child goes through qemu too.
+wine_commands() {
+  local bin="$BUILD_DIR/wine-bin" suffix=""
+  [ "$TOLK_I386_MODE" = emulated ] && suffix=-q
+  mkdir -p "$bin"
+  printf '#!/bin/sh\nexec %s/wine%s "$@"\n' "$TOLK_WINE_LIB" "$suffix" > "$bin/wine"
+  printf '#!/bin/sh\nexec %s/wine%s64 "$@"\n' "$TOLK_WINE_LIB" "$suffix" > "$bin/wine64"
+  chmod 755 "$bin/wine" "$bin/wine64"
+  case ":$PATH:" in *":$bin:"*) ;; *) export PATH="$bin:$PATH:$TOLK_WINE_LIB" ;; esac
+}
 
 wine_env() {
-  # Debian keeps wine64 beside the wrapper's loaders rather than on PATH.
-  command -v wine64 >/dev/null 2>&1 || export PATH="$PATH:/usr/lib/wine"
+  wine_i386_mode
+  wine_commands
   export WINEPREFIX="$BUILD_DIR/wineprefix"
   export HOME="$BUILD_DIR/home"
   export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CACHE_HOME="$HOME/.cache"
@@ -23,7 +59,8 @@ wine_env() {
 # settings below makes it anew.
 wine_prefix_ensure() {
   local stamp="$WINEPREFIX/.tolk-prefix" want
-  want=$(sha256sum < "${BASH_SOURCE[0]}" | cut -c1-16)
+  # A prefix made without a working 32-bit half has an empty syswow64: the mode is part of it.
+  want="$(sha256sum < "${BASH_SOURCE[0]}" | cut -c1-16) $TOLK_I386_MODE"
   if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$want" ]; then
     return 0
   fi
@@ -45,32 +82,27 @@ wine_prefix_ensure() {
   echo "$want" > "$stamp"
 }
 
-# Sets TOLK_I386=1 when 32-bit programs run here, else 0 with the reason in TOLK_I386_REASON.
-# The kernel is asked by running a tiny i686 program (the 32-bit dynamic loader); where it runs,
-# a tiny i686 Windows program must then run through the 32-bit Wine, or the run stops: a broken
-# 32-bit Wine must not pass for a kernel without 32-bit support and hide the x86 tests.
+# Sets TOLK_I386=1 when 32-bit programs run here (natively or emulated), 0 when they are
+# switched off. A tiny i686 Windows program must run through the 32-bit Wine, or the run stops: a
+# broken 32-bit Wine must not pass for a machine without 32-bit support and hide the x86 tests.
 wine_probe_i386() {
   TOLK_I386=0
-  if [ "${TOLK_NO_I386:-0}" = 1 ]; then
-    TOLK_I386_REASON="this machine's kernel runs no 32-bit programs (TOLK_NO_I386=1)"
-  elif ! /lib/ld-linux.so.2 --version >/dev/null 2>&1; then
-    TOLK_I386_REASON="this machine's kernel runs no 32-bit programs"
-  else
+  if [ "$TOLK_I386_MODE" != off ]; then
     local src="$BUILD_DIR/i386-probe.c" exe="$BUILD_DIR/i386-probe.exe" out="" rc=0
     if [ ! -f "$exe" ]; then
       printf '#include <stdio.h>\nint main(void) { puts("i386 runs"); return 0; }\n' > "$src"
       i686-w64-mingw32-gcc -O2 -o "$exe" "$src"
     fi
-    out=$(DISPLAY= timeout 120 wine "$exe" 2>&1) || rc=$?
+    out=$(DISPLAY= timeout 300 wine "$exe" 2>&1) || rc=$?
     if [ "$(printf '%s' "$out" | tr -d '\r')" != "i386 runs" ]; then
-      echo "wine: this kernel runs 32-bit programs, but the 32-bit Wine failed (exit $rc):" >&2
+      echo "wine: 32-bit programs should run here ($TOLK_I386_MODE), but the 32-bit Wine failed (exit $rc):" >&2
       printf '%s\n' "$out" | sed 's/^/  | /' >&2
       echo "wine: set TOLK_NO_I386=1 to run the 64-bit tests alone" >&2
       exit 1
     fi
     TOLK_I386=1
   fi
-  export TOLK_I386 TOLK_I386_REASON
+  export TOLK_I386
 }
 
 # The same file as Wine's Z: drive names it (winepath itself needs the 32-bit loader).

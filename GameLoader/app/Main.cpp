@@ -12,15 +12,30 @@
 #include "LoaderMessages.h"
 #include "Logger.h"
 #include "WindowKit/WindowKit.h"
+#include "Win32Base/LateImports.h"
 #include "Win32Base/TextConvert.h"
 #include "Win32Base/UniqueHandle.h"
 
 namespace {
 constexpr const char* kFunction = "wWinMain";
+
+// The window's libraries are bound at their first call (see the build): one that is missing or
+// lacks a function ends the loader with a line in its log, as every other start-up failure does,
+// rather than with a jump to nowhere.
+void OnLateImportFailure(const char* library, const char* function, DWORD error)
+{
+    static LONG failing = 0;
+    if (InterlockedExchange(&failing, 1) == 0) {
+        LOADER_LOG(0, "BindLateImport", L"LoadLibrary false:" << win32::FromAnsi(library) << L" "
+                                            << win32::FromAnsi(function) << L" code:" << error);
+    }
+    ExitProcess(0);
 }
+}  // namespace
 
 int WINAPI wWinMain(HINSTANCE hInstance, HINSTANCE, PWSTR, int)
 {
+    win32::SetLateImportFailureHandler(OnLateImportFailure);
     WindowKit::CPaintManagerUI::SetInstance(hInstance);
     const std::wstring logFolder = PrepareLogFolder();
     Logger::initializePathDir(win32::ToAnsi(logFolder));

@@ -3,8 +3,10 @@
 // reaches the window while the loader runs, and prints the loader's exit code. "--next" starts
 // another run of the loader with the arguments after it, from the same window; before it the
 // client waits for the file named by CLIENT_STANDIN_BETWEEN (when set) and prints it: the record
-// of the game's launcher, whose end the next run reports.
-//   client_standin.exe <loader program> <argument>... [--next <argument>...]...
+// of the game's launcher, whose end the next run reports. A run whose first argument is
+// "--close-window" starts the loader's window path: the client waits for the loader's window
+// (hidden until the game page has loaded), says so, and closes it as the page's close command does.
+//   client_standin.exe <loader program> [--close-window] <argument>... [--next ...]...
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -12,6 +14,7 @@
 
 #include <windows.h>
 
+#include "LoaderMessages.h"
 #include "Win32Base/TextConvert.h"
 
 namespace {
@@ -47,9 +50,44 @@ std::wstring Quoted(const std::wstring& argument)
     return out + L"\"";
 }
 
-// Keeps the window answering while the loader runs: the notice arrives during that time.
-bool RunLoader(const std::wstring& program, const std::vector<std::wstring>& arguments, const std::wstring& handle)
+struct WindowSearch {
+    DWORD process;
+    HWND found;
+};
+
+BOOL CALLBACK FindLoaderWindow(HWND window, LPARAM context)
 {
+    auto* search = reinterpret_cast<WindowSearch*>(context);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    wchar_t name[64] = {};
+    GetClassNameW(window, name, 64);
+    if (owner != search->process || std::wstring(name) != L"GameLoaderResClass")
+        return TRUE;
+    search->found = window;
+    return FALSE;
+}
+
+// The loader's main window, once it exists; null if the loader ends or a minute passes first.
+HWND WaitForLoaderWindow(HANDLE loader, DWORD processId)
+{
+    for (int i = 0; i < 600; ++i) {
+        WindowSearch search = {processId, nullptr};
+        EnumWindows(FindLoaderWindow, reinterpret_cast<LPARAM>(&search));
+        if (search.found != nullptr)
+            return search.found;
+        if (WaitForSingleObject(loader, 100) == WAIT_OBJECT_0)
+            return nullptr;
+    }
+    return nullptr;
+}
+
+// Keeps the window answering while the loader runs: the notice arrives during that time.
+bool RunLoader(const std::wstring& program, std::vector<std::wstring> arguments, const std::wstring& handle)
+{
+    const bool closeWindow = !arguments.empty() && arguments.front() == L"--close-window";
+    if (closeWindow)
+        arguments.erase(arguments.begin());
     std::wstring commandLine = Quoted(program);
     for (const std::wstring& argument : arguments)
         commandLine += L" " + Quoted(argument);
@@ -63,6 +101,18 @@ bool RunLoader(const std::wstring& program, const std::vector<std::wstring>& arg
         return false;
     }
     CloseHandle(loader.hThread);
+    if (closeWindow) {
+        const HWND window = WaitForLoaderWindow(loader.hProcess, loader.dwProcessId);
+        if (window == nullptr) {
+            std::printf("client: the loader made no window\n");
+        } else {
+            std::printf("client: the loader's window is up (%s until the game page has loaded); the client "
+                        "closes it as the page's close command does\n",
+                        IsWindowVisible(window) ? "shown" : "hidden");
+            PostMessageW(window, WM_LOADER_CLOSE, 0, 0);
+        }
+        std::fflush(stdout);
+    }
     for (;;) {
         const DWORD woke = MsgWaitForMultipleObjects(1, &loader.hProcess, FALSE, 120000, QS_ALLINPUT);
         if (woke != WAIT_OBJECT_0 + 1)
