@@ -88,7 +88,8 @@ protected:
     }
     std::vector<std::wstring> LaunchedArguments() const
     {
-        for (int i = 0; i < 100 && !FileExists(install + L"\\launched.txt"); ++i)
+        // The game is started, not waited for; an emulated 32-bit start can take seconds.
+        for (int i = 0; i < 600 && !FileExists(install + L"\\launched.txt"); ++i)
             Sleep(50);
         std::wstring line = win32::FromUtf8(ReadFileBytes(install + L"\\launched.txt"));
         while (!line.empty() && (line.back() == L'\n' || line.back() == L'\r'))
