@@ -3,7 +3,7 @@
 # 1. Start to game: tolk_main.exe with tokenLogin 1 starts tolk.exe, which starts the launcher
 #    stand-in; timed until the stand-in has started, alternating with a bare GUI program that does
 #    nothing but ShellExecuteExW of tolk.exe with the same arguments. Prints the medians and their
-#    ratio (goal <= 1.3).
+#    ratio (goal <= 1.2).
 # 2. The window thread while the window is shown: the loader (the build that opens the loopback
 #    test host) starts hidden; the page's "loaded" message shows it, and its thread is probed with
 #    WM_NULL every 20 ms, on a quiet machine and beside a busy process. Prints the longest stall
@@ -25,7 +25,9 @@ wine_session_begin
 trap 'busy_stop; wine_session_stop' EXIT
 
 runs=${RUNS:-20}
-if [ "$TOLK_I386" = 1 ]; then
+# Emulation slows a program by how much it computes, not as Windows would: where 32-bit programs
+# don't run natively the 64-bit builds of the same code are timed.
+if [ "$TOLK_I386_MODE" = native ]; then
   tree=$BUILD_DIR/win32 loader_exe=dist/tolk_main.exe loader_run=wine
 else
   tree=$BUILD_DIR/win64 loader_exe=$BUILD_DIR/win64/GameLoader/app/tolk_main.exe loader_run=wine64
@@ -85,7 +87,7 @@ m_via=$(printf '%s\n' "${via[@]}" | median)
 echo "== start to game: $runs runs each, alternating, until the launcher stand-in has started"
 echo "median bare ShellExecuteExW program: ${m_bare} ms   (all: ${bare[*]})"
 echo "median tolk_main.exe, tokenLogin 1:  ${m_via} ms   (all: ${via[*]})"
-awk -v a="$m_via" -v b="$m_bare" 'BEGIN { printf "ratio (loader / bare program): %.2f (goal <= 1.3)\n", a / b }'
+awk -v a="$m_via" -v b="$m_bare" 'BEGIN { printf "ratio (loader / bare program): %.2f (goal <= 1.2)\n", a / b }'
 
 cd "$shown"
 for mode in quiet busy; do

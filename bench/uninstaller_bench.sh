@@ -25,7 +25,9 @@ cd "$(dirname "$0")/.."
 wine_session_begin
 trap 'busy_stop; wine_session_stop' EXIT
 
-if [ "$TOLK_I386" = 1 ]; then
+# Emulation slows a program by how much it computes, not as Windows would: where 32-bit programs
+# don't run natively the 64-bit builds of the same code are timed.
+if [ "$TOLK_I386_MODE" = native ]; then
   program=dist/uninstaller.exe plain=$BUILD_DIR/win32/bench/plain_removal.exe
   calls=(wine "$BUILD_DIR/win32/bench/removal_calls.exe")
   # A 32-bit uninstaller finds the machine's uninstall entry in the 32-bit view of the registry.
