@@ -40,10 +40,14 @@ endif()
 
 # tolk_hardened_copy(<new target> <existing library> [REPLACE <old> <new> ...]):
 # a static library built from <existing library>'s sources with its include folders, definitions,
-# options and links, plus the hardening flags. Links to libraries named after REPLACE go to their
-# hardened copies instead.
+# options and links, plus the hardening flags. Links to libraries that have a hardened copy made
+# before go to that copy instead (make the copies of the libraries others build on first), as do
+# links named after REPLACE.
 function(tolk_hardened_copy name original)
   cmake_parse_arguments(H "" "" "REPLACE" ${ARGN})
+  get_property(made GLOBAL PROPERTY TOLK_HARDENED_COPIES)
+  list(APPEND H_REPLACE ${made})
+  set_property(GLOBAL APPEND PROPERTY TOLK_HARDENED_COPIES ${original} ${name})
   get_target_property(sources ${original} SOURCES)
   get_target_property(dir ${original} SOURCE_DIR)
   set(absolute)
@@ -80,4 +84,39 @@ function(tolk_hardened_copy name original)
   endforeach()
   target_compile_options(${name} PRIVATE ${TOLK_HARDENING_COMPILE_OPTIONS})
   target_link_options(${name} INTERFACE ${TOLK_HARDENING_LINK_OPTIONS})
+endfunction()
+
+# tolk_check_hardened(<program>): stops the configure step when <program> links a library of ours
+# (a target made from this source tree) that was built without the hardening flags: a reader's
+# code that runs unhardened in a fuzz program goes unchecked without a word.
+function(tolk_check_hardened program)
+  set(pending ${program})
+  set(seen)
+  while(pending)
+    list(POP_FRONT pending target)
+    if(NOT TARGET ${target} OR target IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${target})
+    get_target_property(imported ${target} IMPORTED)
+    if(imported)
+      continue()
+    endif()
+    get_target_property(type ${target} TYPE)
+    get_target_property(dir ${target} SOURCE_DIR)
+    string(FIND "${dir}/" "${CMAKE_SOURCE_DIR}/" inside)
+    if(type MATCHES "STATIC_LIBRARY|OBJECT_LIBRARY" AND inside EQUAL 0)
+      get_target_property(options ${target} COMPILE_OPTIONS)
+      if(NOT "-fstack-protector-strong" IN_LIST options)
+        message(FATAL_ERROR "${program} links ${target}, which is built without the hardening flags: "
+                            "make a hardened copy with tolk_hardened_copy before the libraries that link it")
+      endif()
+    endif()
+    foreach(property LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
+      get_target_property(links ${target} ${property})
+      if(links)
+        list(APPEND pending ${links})
+      endif()
+    endforeach()
+  endwhile()
 endfunction()
