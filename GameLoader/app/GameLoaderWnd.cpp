@@ -3,6 +3,7 @@
 #include <shlwapi.h>
 #include <wininet.h>
 
+#include "Apartments.h"
 #include "ClientNotice.h"
 #include "CustomMsgBox.h"
 #include "GameLaunch.h"
@@ -13,6 +14,7 @@
 #include "LoaderMessages.h"
 #include "Logger.h"
 #include "PageAddress.h"
+#include "PageNavigation.h"
 #include "SettingsFile.h"
 #include "ShellFolders.h"
 #include "WebBrowserEvent.h"
@@ -49,26 +51,38 @@ void PostToGameManagerOf(const std::wstring& gameMgrId, UINT message)
 }
 
 // LoadGame from the check of the game program on: the loader's window (when it has one) hidden,
-// the game started, and the game manager told when the game is missing or can't be started.
-void StartGameProgram(const LaunchParams& params, const std::wstring& gameExePath, HWND ownWindow)
+// the game started, and the game manager told when the game is missing or can't be started. The
+// start has ended, one way or the other, when this returns: the loader ends right after it, and
+// a start still running on a shell thread would be lost with the process.
+GameStart StartGameProgram(const LaunchParams& params, const std::wstring& gameExePath, HWND ownWindow)
 {
+    constexpr const char* kFunction = "GameLoaderWnd::LoadGame";
     if (!PathFileExistsW(gameExePath.c_str())) {
-        LOADER_LOG(2, "GameLoaderWnd::LoadGame", L"PathFileExists " << gameExePath << L" not exists");
+        LOADER_LOG(2, kFunction, L"PathFileExists " << gameExePath << L" not exists");
         PostToGameManagerOf(params.gameMgrId, WM_GAMEMGR_START_FAILED);
-        return;
+        return GameStart::Missing;
     }
     if (IsWindow(ownWindow))
         ::ShowWindow(ownWindow, SW_HIDE);
     const std::wstring options = BuildGameOptionLine(params);
     SHELLEXECUTEINFOW start = {};
     start.cbSize = sizeof start;
+    // No box of the shell's own: the game manager is told, and the log says why.
+    start.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
     start.lpVerb = L"open";
     start.lpFile = gameExePath.c_str();
     start.lpParameters = options.c_str();
     start.nShow = SW_SHOWNORMAL;
-    if (!ShellExecuteExW(&start))
+    if (!ShellExecuteExW(&start)) {
+        LOADER_LOG(0, kFunction, L"ShellExecuteExW false code:" << GetLastError());
         PostToGameManagerOf(params.gameMgrId, WM_GAMEMGR_START_FAILED);
+        return GameStart::Failed;
+    }
+    return GameStart::Started;
 }
+
+// What the loader's process ends with, for the client that started it.
+int g_exitCode = 0;
 
 }  // namespace
 
@@ -85,7 +99,12 @@ GameLoaderWnd::GameLoaderWnd(const std::wstring& launchText, std::optional<Loade
 
 GameLoaderWnd::~GameLoaderWnd()
 {
-    PostQuitMessage(0);
+    PostQuitMessage(g_exitCode);
+}
+
+int GameLoaderWnd::ExitCode()
+{
+    return g_exitCode;
 }
 
 void GameLoaderWnd::OnFinalMessage(HWND hWnd)
@@ -97,7 +116,7 @@ void GameLoaderWnd::OnFinalMessage(HWND hWnd)
 CControlUI* GameLoaderWnd::CreateControl(LPCTSTR pstrClass)
 {
     if (pstrClass != nullptr && _wcsicmp(pstrClass, L"IeBrowser") == 0)
-        return new CIeBrowserUI(m_hWnd, m_requests);
+        return new CIeBrowserUI(m_hWnd, m_requests, &m_frames);
     return nullptr;
 }
 
@@ -123,14 +142,18 @@ LoaderStart GameLoaderWnd::PrepareStart(const std::wstring& launchText)
     return start;
 }
 
-void GameLoaderWnd::StartGameWithoutWindow(const LoaderStart& start)
+int GameLoaderWnd::StartGameWithoutWindow(const LoaderStart& start)
 {
     if (start.params.token.empty()) {
         LOADER_LOG(0, "GameLoaderWnd::InitWindow", L"tokenLogin 1 without token: the loader closes");
-        return;
+        return 0;
     }
     LOADER_LOG(2, "GameLoaderWnd::LoadGame", L"GameLoaderWnd LoadGame start");
-    StartGameProgram(start.params, start.gameExePath, nullptr);
+    // The shell may hand the start to extensions of its own, which need COM; the window's paths
+    // have their apartment already.
+    ShellApartment apartment;
+    g_exitCode = GameStartExitCode(StartGameProgram(start.params, start.gameExePath, nullptr));
+    return g_exitCode;
 }
 
 void GameLoaderWnd::InitWindow()
@@ -185,11 +208,12 @@ void GameLoaderWnd::LoadWeb()
     if (m_pIe == nullptr)
         return;
     m_pIe->SetWebBrowserEventHandler(m_pWebEvent.get());
+    m_pWebEvent->WatchFrames(m_pIe->GetWebBrowser2(), &m_frames);
     if (IWebBrowser2* browser = m_pIe->GetWebBrowser2())
         browser->put_Silent(VARIANT_TRUE);
     LOADER_LOG(2, kFunction, L"fileparam=" << m_strFileParam);
     m_strPageAddress = ComposePageAddress(PageBaseAddress(), m_strFileParam, m_params);
-    m_pIe->Navigate2(m_strPageAddress.c_str());
+    NavigateToGamePage(m_pIe->GetWebBrowser2(), m_strPageAddress);
     m_pIe->SetVisible(false);
     // A page that never completes must not leave an invisible loader behind.
     SetTimer(m_hWnd, kPageLoadTimer, kPageLoadTimeoutMs, nullptr);
@@ -206,7 +230,7 @@ void GameLoaderWnd::LoadGame()
         return;
     }
     m_bGameStarted = true;
-    StartGameProgram(m_params, m_strGameExePath, m_hWnd);
+    g_exitCode = GameStartExitCode(StartGameProgram(m_params, m_strGameExePath, m_hWnd));
     CloseOwnWindow();
 }
 
@@ -298,7 +322,11 @@ void GameLoaderWnd::CloseOwnWindow()
 void GameLoaderWnd::OnBtnCloseClick()
 {
     m_bClosing = true;
-    if (m_params.source == L"LD" && !m_params.winId.empty()) {
+    // Once the game's start has begun, the client hears of the game's end from the game's own
+    // run (the game-exit notice), not from this window going.
+    if (m_bGameStarted) {
+        LOADER_LOG(2, "GameLoaderWnd::OnBtnCloseClick", L"game started: no close notice");
+    } else if (m_params.source == L"LD" && !m_params.winId.empty()) {
         LOADER_LOG(2, "GameLoaderWnd::OnBtnCloseClick", L"GameLoaderWnd close wnd");
         SendClientNotice(WindowFromDecimalText(m_params.winId));
     }
@@ -352,6 +380,15 @@ LRESULT GameLoaderWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
     if (uMsg == WM_TIMER && wParam == TIMER_DOWNLOAD_TIP && m_pProgTip != nullptr) {
         m_pProgTip->SetText((kTipText + std::wstring(g_tipStep + 1, L'.')).c_str());
         g_tipStep = (g_tipStep + 1) % 3;
+    }
+    if (uMsg == WM_COPYDATA && m_bTestPageCommands) {
+        const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+        if (data != nullptr && data->dwData == kTestPageCommandData && data->lpData != nullptr) {
+            CallCppFunc(m_hWnd,
+                        std::wstring(static_cast<const wchar_t*>(data->lpData), data->cbData / sizeof(wchar_t)),
+                        m_requests);
+            return TRUE;
+        }
     }
     if (uMsg == WM_TIMER && wParam == kPageLoadTimer) {
         KillTimer(m_hWnd, kPageLoadTimer);

@@ -9,6 +9,7 @@
 
 #include "LaunchParams.h"
 #include "OpenGameRequests.h"
+#include "PageFrames.h"
 #include "WindowKit/WindowKit.h"
 
 class CIeBrowserUI;
@@ -18,6 +19,9 @@ class CWebBrowserEvent;
 // its page has loaded, so it is never shown for the moment between creation and hiding (a flash
 // of an empty frame, and under X11 a mapped window whose withdrawal is waited for).
 constexpr DWORD kMainWindowStyle = WS_OVERLAPPEDWINDOW;
+
+// The main window's class, by which a second loader finds the first.
+constexpr wchar_t kMainWindowClass[] = L"GameLoaderResClass";
 
 // How long the page may take to complete before the loader gives up on the network.
 constexpr UINT kPageLoadTimeoutMs = 60000;
@@ -39,7 +43,7 @@ public:
     // `prepared`: the start-up steps that need no window, already run by PrepareStart; without
     // it InitWindow runs them itself.
     explicit GameLoaderWnd(const std::wstring& launchText, std::optional<LoaderStart> prepared = std::nullopt);
-    // Posts WM_QUIT (code 0): the loader's message loop ends with its window.
+    // Posts WM_QUIT (with ExitCode()): the loader's message loop ends with its window.
     ~GameLoaderWnd() override;
 
     // The steps of the window's start-up that need no window, in their order: the launch text
@@ -49,8 +53,12 @@ public:
     // True when the start-up starts the game at once (tokenLogin 1) instead of loading the page.
     static bool StartsGameAtOnce(const LoaderStart& start) { return start.params.tokenLogin == L"1"; }
     // The start-up's end for tokenLogin 1 where no window is made, as the window would do it:
-    // the game is started (nothing without a token); the loader then ends.
-    static void StartGameWithoutWindow(const LoaderStart& start);
+    // the game is started (nothing without a token); the loader then ends with the exit code
+    // returned.
+    static int StartGameWithoutWindow(const LoaderStart& start);
+    // The exit code of the loader's process once its window has gone: that of the game's start,
+    // 0 when none was made.
+    static int ExitCode();
 
     void InitWindow() override;
     LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) override;
@@ -65,6 +73,9 @@ public:
     // Restores and raises the window; a hidden window stays hidden.
     void TopMainWnd();
 
+    // The loader built for the tests takes page commands by WM_COPYDATA (kTestPageCommandData).
+    void AcceptTestPageCommands() { m_bTestPageCommands = true; }
+
     const LaunchParams& Params() const { return m_params; }
     const std::wstring& GameExePath() const { return m_strGameExePath; }
     const std::wstring& GameDir() const { return m_strGameDir; }
@@ -73,7 +84,7 @@ public:
 
 protected:
     void OnFinalMessage(HWND hWnd) override;
-    LPCTSTR GetWindowClassName() const override { return L"GameLoaderResClass"; }
+    LPCTSTR GetWindowClassName() const override { return kMainWindowClass; }
     WindowKit::CDuiString GetSkinFolder() override { return WindowKit::CDuiString(); }
     WindowKit::CDuiString GetSkinFile() override { return L"GameLoader.xml"; }
     WindowKit::UILIB_RESOURCETYPE GetResourceType() const override { return WindowKit::UILIB_ZIPRESOURCE; }
@@ -116,8 +127,10 @@ private:
     std::wstring m_strGameDir;
     std::wstring m_strPageAddress;
     OpenGameRequests m_requests;
+    PageFrames m_frames;
     bool m_bClosing = false;
     // The game is started once per loader, whoever asks again.
     bool m_bGameStarted = false;
     int m_nOwnBoxes = 0;
+    bool m_bTestPageCommands = false;
 };

@@ -27,7 +27,9 @@ UINT MessageOf(PageCommand command)
 
 void CallCppFunc(HWND window, const std::wstring& text, OpenGameRequests& requests)
 {
-    const std::string command = win32::ToAnsi(text);
+    // UTF-8: in the ANSI code pages of East Asia a character's second byte may be a backslash,
+    // which the JSON reader would take for an escape.
+    const std::string command = win32::ToUtf8(text);
     const PageCommand which = ReadPageCommand(command);
     if (which == PageCommand::None)
         return;
@@ -41,8 +43,8 @@ void CallCppFunc(HWND window, const std::wstring& text, OpenGameRequests& reques
         requests.Take(key);
 }
 
-CIeBrowserUI::CIeBrowserUI(HWND mainWindow, OpenGameRequests& requests)
-    : m_target(std::make_shared<BridgeTarget>(BridgeTarget{mainWindow, &requests}))
+CIeBrowserUI::CIeBrowserUI(HWND mainWindow, OpenGameRequests& requests, const PageFrames* frames)
+    : m_target(std::make_shared<BridgeTarget>(BridgeTarget{mainWindow, &requests, frames}))
 {
 }
 
@@ -55,7 +57,6 @@ STDMETHODIMP CIeBrowserUI::GetExternal(IDispatch** ppDispatch)
 {
     if (ppDispatch == nullptr)
         return E_POINTER;
-    m_target->browser = GetWebBrowser2();
     *ppDispatch = CPageExternal::Create(m_target, PageBaseAddress());
     return *ppDispatch != nullptr ? S_OK : E_OUTOFMEMORY;
 }

@@ -21,8 +21,8 @@ void CallCppFunc(HWND window, const std::wstring& text, OpenGameRequests& reques
 
 class CIeBrowserUI : public WindowKit::CWebBrowserUI {
 public:
-    // `requests` belongs to the main window, which outlives its layout.
-    CIeBrowserUI(HWND mainWindow, OpenGameRequests& requests);
+    // `requests` and `frames` belong to the main window, which outlives its layout.
+    CIeBrowserUI(HWND mainWindow, OpenGameRequests& requests, const PageFrames* frames = nullptr);
     ~CIeBrowserUI() override;
 
     // The page's window.external is the bridge (CPageExternal), which carries out calls of the

@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "Apartments.h"
 #include "GameExitNotice.h"
 #include "GameLoaderWnd.h"
 #include "LaunchParams.h"
@@ -38,7 +39,7 @@ int WINAPI wWinMain(HINSTANCE hInstance, HINSTANCE, PWSTR, int)
     win32::SetLateImportFailureHandler(OnLateImportFailure);
     WindowKit::CPaintManagerUI::SetInstance(hInstance);
     const std::wstring logFolder = PrepareLogFolder();
-    Logger::initializePathDir(win32::ToAnsi(logFolder));
+    Logger::initializePathDir(win32::ToUtf8(logFolder));
     LOADER_LOG(2, kFunction, L"Logger::initializePathDir:" << logFolder);
 
     const std::wstring displayName = DisplayName();
@@ -55,7 +56,9 @@ int WINAPI wWinMain(HINSTANCE hInstance, HINSTANCE, PWSTR, int)
     win32::UniqueHandle instance(CreateMutexW(nullptr, TRUE, mutexName.c_str()));
     if (GetLastError() == ERROR_ALREADY_EXISTS) {
         LOADER_LOG(2, kFunction, L"CreateMutex ERROR_ALREADY_EXISTS:" << mutexName);
-        const HWND running = FindWindowW(nullptr, displayName.c_str());
+        // The loader's own window class: any other top-level window may carry the title (an
+        // Explorer folder of that name).
+        const HWND running = FindWindowW(kMainWindowClass, displayName.c_str());
         if (IsWindow(running)) {
             LOADER_LOG(2, kFunction, L"FindWindow:" << displayName);
             // The running loader may come to the front: this start is what the user just did.
@@ -75,10 +78,11 @@ int WINAPI wWinMain(HINSTANCE hInstance, HINSTANCE, PWSTR, int)
         return 0;
     }
 
-    // The window and its browser need a single-threaded apartment. Starting the game at once
-    // (tokenLogin 1) makes no window and starts a program, which needs no COM: under Wine the
-    // apartment's hidden window alone would load the display driver and its theme.
-    std::optional<win32::ComApartment> com;
+    // The window and its browser need OLE's single-threaded apartment. Starting the game at once
+    // (tokenLogin 1) makes no window; the start enters only what the shell needs, for as long as
+    // it takes (under Wine OLE's hidden window alone would load the display driver and its
+    // theme).
+    std::optional<OleApartment> com;
     const auto enterApartment = [&com] {
         com.emplace();
         if (com->ok())
@@ -92,10 +96,8 @@ int WINAPI wWinMain(HINSTANCE hInstance, HINSTANCE, PWSTR, int)
     // and a window that would never be shown is not made at all (nor the browser, the skin and
     // the display's libraries that it would bring in).
     LoaderStart start = GameLoaderWnd::PrepareStart(launchText);
-    if (GameLoaderWnd::StartsGameAtOnce(start)) {
-        GameLoaderWnd::StartGameWithoutWindow(start);
-        return 0;
-    }
+    if (GameLoaderWnd::StartsGameAtOnce(start))
+        return GameLoaderWnd::StartGameWithoutWindow(start);
     // Both readings of tokenLogin agree (a test holds them together); were they ever to part, the
     // window would still get its apartment.
     if (!com && !enterApartment())
@@ -108,13 +110,21 @@ int WINAPI wWinMain(HINSTANCE hInstance, HINSTANCE, PWSTR, int)
         LOADER_LOG(0, kFunction, L"new GameLoaderWnd false");
         return 0;
     }
+#ifdef TOLK_TEST_PAGE_COMMANDS
+    window->AcceptTestPageCommands();
+#endif
     const HWND created = window->Create(nullptr, displayName.c_str(), kMainWindowStyle, 0, 0, 0, 0, 0);
-    if (IsWindow(created)) {
-        window->CenterWindow();
-        // Hidden until the page reports that it has loaded.
-        if (IsWindow(created))
-            ShowWindow(created, SW_HIDE);
-        WindowKit::CPaintManagerUI::MessageLoop();
+    if (!IsWindow(created)) {
+        // A creation that failed half-way may have deleted the object already: it is left to the
+        // process's end.
+        const DWORD error = GetLastError();
+        LOADER_LOG(0, kFunction, L"Create GameLoaderWnd false code:" << error);
+        return 0;
     }
-    return 0;
+    window->CenterWindow();
+    // Hidden until the page reports that it has loaded.
+    if (IsWindow(created))
+        ShowWindow(created, SW_HIDE);
+    WindowKit::CPaintManagerUI::MessageLoop();
+    return GameLoaderWnd::ExitCode();
 }

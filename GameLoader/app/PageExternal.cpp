@@ -7,6 +7,7 @@
 
 #include "IeBrowserUI.h"
 #include "Logger.h"
+#include "PageFrames.h"
 #include "PageOrigin.h"
 
 namespace {
@@ -77,16 +78,6 @@ std::wstring CallerDocumentAddress(IServiceProvider* caller)
     if (SUCCEEDED(caller->QueryService(SID_SContainerDispatch, IID_IDispatch, container.out())))
         return UrlOfDocument(container.pointer);
     return std::wstring();
-}
-
-std::wstring ShownDocumentAddress(IWebBrowser2* browser)
-{
-    if (browser == nullptr)
-        return std::wstring();
-    ScopedInterface<IDispatch> document;
-    if (FAILED(browser->get_Document(&document.pointer)))
-        return std::wstring();
-    return UrlOfDocument(document.pointer);
 }
 
 CPageExternal* CPageExternal::Create(std::shared_ptr<BridgeTarget> target, std::wstring pageAddress)
@@ -160,7 +151,7 @@ STDMETHODIMP CPageExternal::Invoke(DISPID id, REFIID riid, LCID, WORD, DISPPARAM
 {
     if (riid != IID_NULL)
         return E_INVALIDARG;
-    return Call(id, params, argErr, nullptr);
+    return Call(id, params, argErr, Via::PlainInvoke, nullptr);
 }
 
 STDMETHODIMP CPageExternal::GetDispID(BSTR name, DWORD, DISPID* id)
@@ -174,25 +165,39 @@ STDMETHODIMP CPageExternal::GetDispID(BSTR name, DWORD, DISPID* id)
 STDMETHODIMP CPageExternal::InvokeEx(DISPID id, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*,
                                      IServiceProvider* caller)
 {
-    return Call(id, params, nullptr, caller);
+    return Call(id, params, nullptr, Via::ScriptHost, caller);
 }
 
-HRESULT CPageExternal::Call(DISPID id, DISPPARAMS* params, UINT* argErr, IServiceProvider* caller)
+bool CPageExternal::CallerTrusted(Via via, IServiceProvider* caller) const
+{
+    std::wstring refused;
+    if (via == Via::PlainInvoke) {
+        refused = L"(unknown)";
+    } else {
+        const std::wstring document = CallerDocumentAddress(caller);
+        if (!document.empty()) {
+            if (IsGamePageDocument(document, m_pageAddress))
+                return true;
+            // Only the origin: a document's address may carry what is nobody's business.
+            const std::wstring origin = AddressOrigin(document);
+            refused = origin.empty() ? L"(unknown)" : origin;
+        } else {
+            if (m_target && m_target->frames != nullptr && m_target->frames->TrustsUnnamedCaller(m_pageAddress))
+                return true;
+            refused = L"(unknown)";
+        }
+    }
+    LOADER_LOG(0, "CallCppFunc", L"call refused, calling document:" << refused);
+    return false;
+}
+
+HRESULT CPageExternal::Call(DISPID id, DISPPARAMS* params, UINT* argErr, Via via, IServiceProvider* caller)
 {
     if (id != kBridgeDispId)
         return DISP_E_MEMBERNOTFOUND;
     try {
-        // The calling document, as its script host names it; a host that names none leaves the
-        // document the browser shows at the moment of the call (never the address it was sent to).
-        std::wstring document = CallerDocumentAddress(caller);
-        if (document.empty() && m_target)
-            document = ShownDocumentAddress(m_target->browser);
-        if (!IsGamePageDocument(document, m_pageAddress)) {
-            // Only the origin: a document's address may carry what is nobody's business.
-            const std::wstring origin = AddressOrigin(document);
-            LOADER_LOG(0, "CallCppFunc", L"call refused, calling document:" << (origin.empty() ? L"(unknown)" : origin));
+        if (!CallerTrusted(via, caller))
             return E_ACCESSDENIED;
-        }
         if (params == nullptr || params->cArgs != 1 || params->rgvarg == nullptr)
             return DISP_E_MEMBERNOTFOUND;
         ScopedVariant argument;

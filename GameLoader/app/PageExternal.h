@@ -2,6 +2,9 @@
 // The game page's window.external: the script bridge g_callCppFunc. Every call is checked against
 // the document that makes it, at the time it is made: only the game page itself (https, on the
 // page's host) is carried out; a frame of another site, or a page the browser was led to, is
+// refused. A script host that names no calling document (Wine's JScript, VBScript) is trusted
+// only while the top document is the game page and no frame of another origin has been
+// navigated in it (PageFrames); a plain IDispatch::Invoke, which never names its caller, is
 // refused.
 
 #include <memory>
@@ -12,22 +15,21 @@
 #include <exdisp.h>
 
 class OpenGameRequests;
+class PageFrames;
 
 // Where the bridge's commands go while the browser control lives; the control clears it when it
 // goes, since page scripts may hold window.external for longer.
 struct BridgeTarget {
     HWND window = nullptr;
     OpenGameRequests* requests = nullptr;
-    // The control's browser (no reference of its own), for a caller that names no document.
-    IWebBrowser2* browser = nullptr;
+    // What the browser's events tell of the top document and its frames, for a caller that
+    // names no document.
+    const PageFrames* frames = nullptr;
 };
 
 // The address of the document whose script makes a call, asked of the script's caller (its
 // window's document, or the document that contains the script); empty when it cannot be had.
 std::wstring CallerDocumentAddress(IServiceProvider* caller);
-
-// The address of the document that `browser` shows now; empty when it cannot be had.
-std::wstring ShownDocumentAddress(IWebBrowser2* browser);
 
 class CPageExternal final : public IDispatchEx {
 public:
@@ -39,8 +41,8 @@ public:
     STDMETHOD(QueryInterface)(REFIID riid, void** ppv) override;
     STDMETHOD_(ULONG, AddRef)() override;
     STDMETHOD_(ULONG, Release)() override;
-    // IDispatch: "g_callCppFunc" is the one name. A call without its caller (plain Invoke) cannot
-    // be told apart from a foreign document's and is refused.
+    // IDispatch: "g_callCppFunc" is the one name. A plain Invoke names no caller and cannot be told
+    // apart from a foreign document's: it is refused.
     STDMETHOD(GetTypeInfoCount)(UINT* count) override;
     STDMETHOD(GetTypeInfo)(UINT index, LCID lcid, ITypeInfo** info) override;
     STDMETHOD(GetIDsOfNames)(REFIID riid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids) override;
@@ -62,7 +64,10 @@ public:
 private:
     CPageExternal(std::shared_ptr<BridgeTarget> target, std::wstring pageAddress);
     ~CPageExternal() = default;
-    HRESULT Call(DISPID id, DISPPARAMS* params, UINT* argErr, IServiceProvider* caller);
+    enum class Via { PlainInvoke, ScriptHost };
+    HRESULT Call(DISPID id, DISPPARAMS* params, UINT* argErr, Via via, IServiceProvider* caller);
+    // Whether the call may be carried out; logs a refusal.
+    bool CallerTrusted(Via via, IServiceProvider* caller) const;
 
     LONG m_references = 1;
     std::shared_ptr<BridgeTarget> m_target;

@@ -18,9 +18,12 @@ std::wstring GetRegisteredGameDir(const std::wstring& gameId)
     if (!ReadRegistryText(HKEY_CURRENT_USER, UninstallEntryKeyPath(gameId), L"DisplayIcon", icon))
         return std::wstring();
     ReplaceAll(icon, L"/", L"\\");
+    // A value without a folder names no folder: the loader's own is used then, rather than the
+    // value glued to the game's file name.
     const size_t slash = icon.rfind(L'\\');
-    if (slash != std::wstring::npos)
-        icon.erase(slash + 1);
+    if (slash == std::wstring::npos)
+        return std::wstring();
+    icon.erase(slash + 1);
     return icon;
 }
 
@@ -87,11 +90,21 @@ bool ReadOpenGameRequest(const std::string& request, LaunchParams& params)
     // started all the same.
     const bool parsed = ReadJsonText(request, [&params](const Json::Value& root) {
         if (auto token = StringMember(root, "token"))
-            params.token = win32::FromAnsi(TextBeforeNul(*token));
+            params.token = LaunchValue("token", win32::FromUtf8(TextBeforeNul(*token)));
         if (auto ldExt = StringMember(root, "ldext"))
-            params.ldExt = win32::FromAnsi(TextBeforeNul(*ldExt));
+            params.ldExt = LaunchValue("ldext", win32::FromUtf8(TextBeforeNul(*ldExt)));
     });
     if (!parsed)
-        LOADER_LOG(0, "GameLoaderWnd::OnOpenGame", L"reader.parse:" << MaskToken(win32::FromAnsi(TextBeforeNul(request))) << L" false");
+        LOADER_LOG(0, "GameLoaderWnd::OnOpenGame", L"reader.parse:" << MaskToken(win32::FromUtf8(TextBeforeNul(request))) << L" false");
     return parsed;
+}
+
+int GameStartExitCode(GameStart start)
+{
+    switch (start) {
+    case GameStart::Started: return 0;
+    case GameStart::Missing: return 1;
+    case GameStart::Failed: return 2;
+    }
+    return 2;
 }

@@ -6,7 +6,8 @@
 #include "LaunchParams.h"
 
 // The folder of the registered program icon ("DisplayIcon" of the game's uninstall entry), with
-// slashes turned into backslashes and a trailing backslash; empty when nothing is registered.
+// slashes turned into backslashes and a trailing backslash; empty when nothing is registered or
+// the value holds no folder.
 std::wstring GetRegisteredGameDir(const std::wstring& gameId);
 
 // The game program's path: the registered folder (or, when that is empty, the loader's own folder
@@ -27,7 +28,14 @@ std::wstring QuoteCommandLineArgument(const std::wstring& argument);
 // where its value needs it.
 std::wstring BuildGameOptionLine(const LaunchParams& params);
 
-// Reads the page's open-game request (ANSI JSON text): a string member "token" or "ldext"
+// Reads the page's open-game request (UTF-8 JSON text): a string member "token" or "ldext"
 // replaces the parameter of that name. False (and logged) when the text is not JSON; the game is
 // then not to be started.
 bool ReadOpenGameRequest(const std::string& request, LaunchParams& params);
+
+// How a start of the game program ended.
+enum class GameStart { Started, Missing, Failed };
+
+// The loader's exit code after a start: 0 started, 1 the game program is missing, 2 the shell
+// could not start it (the codes the starter uses for its launcher).
+int GameStartExitCode(GameStart start);

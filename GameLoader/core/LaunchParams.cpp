@@ -36,14 +36,82 @@ const OptionKey kOptions[] = {
     {L"--cacheGamePath=", "cacheGamePath"},
 };
 
-// Everything after the first occurrence of the prefix. The launch text is built and read in
-// UTF-8, whose bytes of non-ASCII characters are never a quote or a backslash: built from ANSI
-// bytes, a Chinese character whose second byte is 0x5C would escape the quote after it.
-void ExtractOption(const std::wstring& argument, const OptionKey& option, Json::Value& root)
+// One option found in an argument: which, and its value.
+struct FoundOption {
+    const OptionKey* option;
+    size_t valueStart;  // in the argument
+    std::wstring value;
+};
+
+bool IsArgumentBlank(wchar_t c)
 {
-    const std::wstring prefix = option.prefix;
-    const size_t at = argument.find(prefix);
-    root[option.key] = win32::ToUtf8(argument.substr(at + prefix.size()));
+    return c == L' ' || c == L'\t';
+}
+
+// The option whose prefix begins at `at`, if any.
+const OptionKey* OptionAt(const std::wstring& argument, size_t at)
+{
+    for (const OptionKey& option : kOptions) {
+        if (argument.compare(at, std::wcslen(option.prefix), option.prefix) == 0)
+            return &option;
+    }
+    return nullptr;
+}
+
+// Where an option begins in its own right: at the argument's start or after a blank.
+bool StartsOption(const std::wstring& argument, size_t at)
+{
+    return (at == 0 || IsArgumentBlank(argument[at - 1])) && OptionAt(argument, at) != nullptr;
+}
+
+// The value that begins at `valueStart`: up to the next option of its own (blanks before it
+// dropped), or to the argument's end.
+FoundOption ValueFrom(const std::wstring& argument, const OptionKey* option, size_t valueStart)
+{
+    size_t end = argument.size();
+    for (size_t i = valueStart; i < argument.size(); ++i) {
+        if (i > valueStart && StartsOption(argument, i)) {
+            end = i;
+            while (end > valueStart && IsArgumentBlank(argument[end - 1]))
+                --end;
+            break;
+        }
+    }
+    return {option, valueStart, argument.substr(valueStart, end - valueStart)};
+}
+
+// The options of one argument. An option begins where a prefix begins the argument or follows a
+// blank, and its value runs to the next such option: a client that quotes several options as one
+// argument ("--source=LD --token=T") gets each of them, and no value carries another option's
+// text (a token above all) into the settings file or the page address. An argument in which no
+// option begins that way is read the old way: the first prefix of the table found anywhere.
+std::vector<FoundOption> ReadOptions(const std::wstring& argument)
+{
+    std::vector<FoundOption> found;
+    for (size_t i = 0; i < argument.size(); ++i) {
+        if (StartsOption(argument, i)) {
+            const OptionKey* option = OptionAt(argument, i);
+            found.push_back(ValueFrom(argument, option, i + std::wcslen(option->prefix)));
+        }
+    }
+    if (!found.empty())
+        return found;
+    for (const OptionKey& option : kOptions) {
+        const size_t at = argument.find(option.prefix);
+        if (at != std::wstring::npos) {
+            found.push_back(ValueFrom(argument, &option, at + std::wcslen(option.prefix)));
+            break;
+        }
+    }
+    return found;
+}
+
+// The launch text is built and read in UTF-8, whose bytes of non-ASCII characters are never a
+// quote or a backslash: built from ANSI bytes, a Chinese character whose second byte is 0x5C
+// would escape the quote after it.
+void StoreOption(const FoundOption& found, Json::Value& root)
+{
+    root[found.option->key] = win32::ToUtf8(found.value);
 }
 
 // Compact JSON (no blanks, members in byte order of their names, a line feed at the end).
@@ -62,17 +130,16 @@ std::wstring ThroughAnsiCodePage(const std::wstring& value)
     return win32::FromAnsi(win32::ToAnsi(value));
 }
 
-// The argument as the log shows it. When the loader takes the token from it, everything it takes
-// (to the argument's end, whatever JSON the argument also holds) is hidden, not only what a scan
-// of the text would see as the value.
-std::wstring MaskedArgument(const std::wstring& argument, const OptionKey* taken)
+// The argument as the log shows it. When the loader takes a token from it, everything from the
+// token's value on is hidden (whatever JSON or options the argument also holds), not only what a
+// scan of the text would see as the value.
+std::wstring MaskedArgument(const std::wstring& argument, const std::vector<FoundOption>& found)
 {
-    if (taken == nullptr || std::string(taken->key) != "token")
-        return MaskToken(argument);
-    const size_t valueStart = argument.find(taken->prefix) + std::wcslen(taken->prefix);
-    if (valueStart >= argument.size())
-        return MaskToken(argument);
-    return MaskToken(argument.substr(0, valueStart)) + kTokenMask;
+    for (const FoundOption& option : found) {
+        if (std::string(option.option->key) == "token" && !option.value.empty())
+            return MaskToken(argument.substr(0, option.valueStart)) + kTokenMask;
+    }
+    return MaskToken(argument);
 }
 
 }  // namespace
@@ -83,24 +150,21 @@ std::wstring MakeLaunchText(const std::vector<std::wstring>& args)
         const std::wstring& argument = args[1];
         if (argument.find(L"--installed=") == std::wstring::npos)
             return argument;
+        // Only that option is read, wherever it stands.
+        const OptionKey& installed = kOptions[5];
         Json::Value root;
-        ExtractOption(argument, kOptions[5], root);
+        StoreOption(ValueFrom(argument, &installed, argument.find(installed.prefix) + std::wcslen(installed.prefix)),
+                    root);
         return SerialiseLaunchText(root);
     }
     Json::Value root;
     for (size_t index = 0; index < args.size(); ++index) {
         const std::wstring& argument = args[index];
-        const OptionKey* taken = nullptr;
-        for (const OptionKey& option : kOptions) {
-            if (argument.find(option.prefix) != std::wstring::npos) {
-                taken = &option;
-                break;
-            }
-        }
+        const std::vector<FoundOption> found = ReadOptions(argument);
         LOADER_LOG(2, "ParseCmdParam",
-                   L"CommandLineToArgvW argCount:" << index << L" szArgList:" << MaskedArgument(argument, taken));
-        if (taken != nullptr)
-            ExtractOption(argument, *taken, root);
+                   L"CommandLineToArgvW argCount:" << index << L" szArgList:" << MaskedArgument(argument, found));
+        for (const FoundOption& option : found)
+            StoreOption(option, root);
     }
     return SerialiseLaunchText(root);
 }
@@ -144,7 +208,7 @@ bool ParseCmdJson(const std::wstring& launchText, LaunchParams& params,
         auto text = [&object](const char* key, std::wstring& member) {
             auto value = StringMember(object, key);
             if (value)
-                member = ThroughAnsiCodePage(win32::FromUtf8(TextBeforeNul(*value)));
+                member = LaunchValue(key, ThroughAnsiCodePage(win32::FromUtf8(TextBeforeNul(*value))));
             return value.has_value();
         };
         if (text("winid", params.winId) && !settingsPath.empty())

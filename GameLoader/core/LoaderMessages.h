@@ -19,3 +19,9 @@ constexpr UINT WM_GAMEMGR_START_FAILED = WM_USER + 323;   // 1347, to the game m
 constexpr UINT WM_GAMEMGR_TYPE_MODE = WM_USER + 324;      // 1348, to the game manager window
 
 static_assert(WM_LOADER_NET_ERROR == 1137 && WM_GAMEMGR_TYPE_MODE == 1348, "numbers the peers know");
+
+// Only the loader built for the tests answers this: a WM_COPYDATA whose dwData is this number
+// carries a page command's UTF-16 text, handled as the page's script bridge hands it on. The
+// shipped loader has no such door; its tests run the program as the client starts it and still
+// need the page, which no HTML engine under Wine can show.
+constexpr ULONG_PTR kTestPageCommandData = 0x50434D44;  // "PCMD"

@@ -25,10 +25,10 @@ std::string& LogFolderSetting()
 
 std::string ModuleBaseName()
 {
-    char name[MAX_PATH] = {};
-    if (K32GetModuleBaseNameA(GetCurrentProcess(), nullptr, name, MAX_PATH) == 0)
+    wchar_t name[MAX_PATH] = {};
+    if (K32GetModuleBaseNameW(GetCurrentProcess(), nullptr, name, MAX_PATH) == 0)
         return std::string();
-    return name;
+    return win32::ToUtf8(name);
 }
 
 bool DriveDExists()
@@ -96,13 +96,17 @@ LogTarget ChooseLogTarget(const std::string& folder,
 
 bool ProbeLogFolder(const std::string& folder)
 {
-    const std::string probe = folder + "debug.txt";
-    win32::UniqueHandle file(CreateFileA(probe.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
-                                  nullptr, CREATE_ALWAYS, 0, nullptr));
-    if (file.get() == INVALID_HANDLE_VALUE)
+    // A name of this process's own, made new and gone with its handle: two loaders that start
+    // together never meet in one probe file, and no file already there is truncated or deleted.
+    const std::string probe = folder + "debug_" + std::to_string(GetCurrentProcessId()) + "_" +
+                              std::to_string(GetTickCount64()) + ".txt";
+    const std::wstring path = win32::FromUtf8(probe);
+    win32::UniqueHandle file(
+        CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY, nullptr));
+    if (!file)
         return false;
     file.reset();
-    DeleteFileA(probe.c_str());
+    DeleteFileW(path.c_str());
     return true;
 }
 
@@ -122,7 +126,7 @@ std::string ConsoleUserDocumentsFolder()
     wchar_t path[MAX_PATH] = {};
     if (!SHGetPathFromIDListW(list.get(), path))
         return std::string();
-    const std::string narrow = win32::Narrow(CP_THREAD_ACP, path);
+    const std::string narrow = win32::ToUtf8(path);
     if (narrow.empty())
         return std::string();
     return narrow + "\\";
@@ -221,7 +225,7 @@ void Logger::open(const std::string& baseName, unsigned sinks)
     }
     // Shared for reading and writing: several loader processes of one day append to this file.
     if ((sinks & LogSinkFile) && !m_file) {
-        HANDLE file = CreateFileA(m_fileName.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+        HANDLE file = CreateFileW(win32::FromUtf8(m_fileName).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                   nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE)
             m_file.reset(file);

@@ -32,12 +32,14 @@ LogTarget ChooseLogTarget(const std::string& folder,
                           const std::function<std::string()>& consoleUserDocumentsFolder,
                           const std::function<bool()>& driveDExists);
 
-// Creates "debug.txt" in the folder (truncating one that exists) and deletes it again; true when
-// the file could be created.
+// Log folders and file names are UTF-8 (a user's folder may lie outside the ANSI code page).
+//
+// Creates a probe file of this process's own in the folder, new, and deletes it again; true when
+// the file could be created. A file already there is never touched.
 bool ProbeLogFolder(const std::string& folder);
 
-// The documents folder of the user of the active console session, in the thread's ANSI code page
-// and with a trailing backslash; empty when it cannot be had.
+// The documents folder of the user of the active console session, in UTF-8 and with a trailing
+// backslash; empty when it cannot be had.
 std::string ConsoleUserDocumentsFolder();
 
 // "<baseName>_<year>_<month>_<day>.log", month and day without leading zeros.
@@ -57,7 +59,7 @@ std::wstring PrepareLogFolder();
 
 class Logger {
 public:
-    // The folder (ANSI, with a trailing backslash) that instance() will log to; set before the
+    // The folder (UTF-8, with a trailing backslash) that instance() will log to; set before the
     // first log call.
     static void initializePathDir(const std::string& folder);
     static std::string pathDir();

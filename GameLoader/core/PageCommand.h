@@ -6,7 +6,7 @@
 
 enum class PageCommand { None, Minimize, Close, OpenGame, Drag };
 
-// The command of a command text (ANSI JSON); None for text that is not JSON, has no string
+// The command of a command text (UTF-8 JSON); None for text that is not JSON, has no string
 // "funcation_name" or names no command (names compare exactly).
 PageCommand ReadPageCommand(const std::string& text);
 

@@ -95,6 +95,25 @@ std::wstring Unescape(const std::wstring& raw)
     return out;
 }
 
+// A JSON string's content written back as JSON string content.
+std::wstring EscapeJsonContent(const std::wstring& text)
+{
+    std::wstring out;
+    for (const wchar_t c : text) {
+        if (c == L'"' || c == L'\\') {
+            out += L'\\';
+            out += c;
+        } else if (c < 0x20) {
+            wchar_t escape[7];
+            swprintf(escape, 7, L"\\u%04x", static_cast<unsigned>(c));
+            out += escape;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 // An option "--token=" inside a piece of text: its value runs to the end of that piece.
 std::wstring MaskOptionValue(const std::wstring& piece)
 {
@@ -156,6 +175,15 @@ std::wstring MaskedValue(const std::wstring& value)
     return kTokenMask;
 }
 
+// The content of a JSON string (as it stands in the text, escapes and all): a string may itself
+// hold a JSON text or an option line that carries a token, as the client's extension data does.
+std::wstring MaskStringContent(const std::wstring& content)
+{
+    const std::wstring text = Unescape(content);
+    const std::wstring masked = MaskToken(text);
+    return masked == text ? MaskOptionValue(content) : EscapeJsonContent(masked);
+}
+
 // The scanner for texts that are not (wholly) JSON: option values and "token" members as they
 // stand in the text. With `comments`, comments between the pieces of JSON are stepped over as
 // the reader does.
@@ -187,7 +215,7 @@ std::wstring ScanAndMask(const std::wstring& text, bool comments)
                 continue;
             }
             out += L'"';
-            out += MaskOptionValue(content);
+            out += MaskStringContent(content);
             if (closed)
                 out += L'"';
             i = next;
@@ -204,9 +232,19 @@ std::wstring ScanAndMask(const std::wstring& text, bool comments)
     return out;
 }
 
-// Replaces the value of every member "token" at any depth; true when one was replaced.
+// Replaces the value of every member "token" at any depth, and hides a token inside any string
+// (a JSON text or an option line held as text, as the client's extension data may be); true when
+// something was replaced.
 bool MaskTokenMembers(Json::Value& value)
 {
+    if (value.isString()) {
+        const std::wstring text = win32::FromUtf8(value.asString());
+        const std::wstring hidden = MaskToken(text);
+        if (hidden == text)
+            return false;
+        value = win32::ToUtf8(hidden);
+        return true;
+    }
     bool masked = false;
     if (value.isObject()) {
         for (const std::string& name : value.getMemberNames()) {
@@ -250,4 +288,9 @@ std::wstring MaskToken(const std::wstring& text)
 {
     const std::optional<Json::Value> root = ParseJsonText(win32::ToUtf8(text));
     return MaskToken(text, root ? &*root : nullptr);
+}
+
+std::wstring LaunchValue(const char* key, const std::wstring& value)
+{
+    return std::string(key) == "token" ? value : MaskToken(value);
 }

@@ -20,3 +20,8 @@ std::wstring MaskToken(const std::wstring& text);
 // `text` (its UTF-8 form), or null when the reader refused it. The "token" members masked are the
 // ones the caller reads, never those of a second reading that could see the text otherwise.
 std::wstring MaskToken(const std::wstring& text, const Json::Value* parsed);
+
+// A launch parameter's value as the loader keeps it: the token as given; any other member with a
+// token inside it masked, since those values go where a token must not (the settings file, the
+// page address, the log, the uninstall entry).
+std::wstring LaunchValue(const char* key, const std::wstring& value);

@@ -84,11 +84,11 @@ TEST(CodePage936, LogLinesAreWrittenInTheCodePage)
     TempDir dir;
     std::string fileName;
     {
-        Logger logger(win32::ToAnsi(dir.path() + L"\\"));
+        Logger logger(win32::ToUtf8(dir.path() + L"\\"));
         fileName = logger.fileName();
         logger.log(2, "Main.cpp", 1, "wWinMain", L"FindWindow:" + kChinese + L" " + kThai);
     }
-    const std::string bytes = ReadFileBytes(win32::FromAnsi(fileName));
+    const std::string bytes = ReadFileBytes(win32::FromUtf8(fileName));
     EXPECT_NE(bytes.find("] : FindWindow:\xCE\xED\xC1\xEB\xD0\xD0\xB6\xAF ?\r\n"), std::string::npos) << bytes;
 }
 
@@ -117,7 +117,7 @@ TEST(CodePage936, TokenTakenFromAJsonArgumentStaysOutOfTheLog)
         std::wstring launchText;
         ASSERT_TRUE(ParseCmdParam(commandLine, launchText));
     }
-    const std::string log = ReadFileBytes(win32::FromAnsi(Logger::instance().fileName()));
+    const std::string log = ReadFileBytes(win32::FromUtf8(Logger::instance().fileName()));
     EXPECT_EQ(log.find(win32::ToAnsi(secret)), std::string::npos) << log;
     EXPECT_EQ(log.find("T0ken"), std::string::npos) << log;
 }

@@ -30,13 +30,16 @@ TEST(ParseCmdParam, TurnsCommandLinesIntoLaunchTexts)
         {L"--source=LD", L"--source=LD"},
         // ... unless it holds --installed=
         {L"--installed=1", L"{\"installed\":\"1\"}\n"},
-        {L"\"x--installed=7 --token=t\"", L"{\"installed\":\"7 --token=t\"}\n"},
+        {L"\"x--installed=7 --token=t\"", L"{\"installed\":\"7\"}\n"},
         // several arguments: the recognised options, members in name order
         {L"--winid=1234 --source=LD --token=T", L"{\"source\":\"LD\",\"token\":\"T\",\"winid\":\"1234\"}\n"},
         {L"--source=A --source=B", L"{\"source\":\"B\"}\n"},
         {L"--source=LD xx--token=abc", L"{\"source\":\"LD\",\"token\":\"abc\"}\n"},
         {L"--tokenLogin=1 --source=LD", L"{\"source\":\"LD\",\"tokenLogin\":\"1\"}\n"},
-        {L"\"--source=LD --token=abc\" --winid=1", L"{\"source\":\"LD --token=abc\",\"winid\":\"1\"}\n"},
+        // options quoted together are each read; a value ends where the next option begins
+        {L"\"--source=LD --token=abc\" --winid=1", L"{\"source\":\"LD\",\"token\":\"abc\",\"winid\":\"1\"}\n"},
+        {L"\"--winid=123  --token=S2\" --source=LD", L"{\"source\":\"LD\",\"token\":\"S2\",\"winid\":\"123\"}\n"},
+        {L"\"--source=LD x--token=abc\" --winid=1", L"{\"source\":\"LD x--token=abc\",\"winid\":\"1\"}\n"},
         {L"--ldext= --source=LD", L"{\"ldext\":\"\",\"source\":\"LD\"}\n"},
         {L"unknown --other=1", L"null\n"},
         {L"--instGamePath=\"C:\\Program Files\\G\" --typeMode=1",
@@ -179,5 +182,38 @@ TEST(LaunchTextStartsGameAtOnce, AgreesWithTheStartUpsOwnReading)
         LaunchParams params;
         ParseCmdJson(text, params, std::wstring());
         EXPECT_EQ(params.tokenLogin == L"1", c.atOnce) << text;
+    }
+}
+
+TEST(ParseCmdJson, NoMemberButTheTokenHoldsAToken)
+{
+    // However the client packs the token (options quoted together, a token inside another
+    // option's JSON or option text), it reaches the token member only; every other member, and
+    // so the settings file and the page address, holds it masked or not at all.
+    const struct {
+        const wchar_t* arguments;
+        const wchar_t* token;
+        const wchar_t* winId;
+        const wchar_t* source;
+        const wchar_t* ldExt;
+    } cases[] = {
+        {L"\"--winid=123 --token=SECRET\" --source=LD", L"SECRET", L"123", L"LD", L""},
+        {L"\"--source=LD --token=SECRET\" --winid=7", L"SECRET", L"7", L"LD", L""},
+        {L"--ldext={\\\"token\\\":\\\"SECRET\\\"} --source=LD", L"", L"", L"LD", L"{\"token\":\"******\"}"},
+        {L"\"{\\\"winid\\\":\\\"1 --token=SECRET\\\",\\\"source\\\":\\\"LD\\\"}\"", L"", L"1 --token=******", L"LD", L""},
+        {L"\"{\\\"source\\\":\\\"{\\\\\\\"token\\\\\\\":\\\\\\\"SECRET\\\\\\\"}\\\",\\\"winid\\\":\\\"2\\\"}\"", L"", L"2",
+         L"{\"token\":\"******\"}", L""},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const std::wstring settings = dir.file(L"setting.xml");
+        const std::wstring launchText = LaunchTextOf(std::wstring(L"tolk_main.exe ") + c.arguments);
+        LaunchParams params;
+        ParseCmdJson(launchText, params, settings);
+        EXPECT_EQ(params.token, c.token) << c.arguments << "\n" << launchText;
+        EXPECT_EQ(params.winId, c.winId) << c.arguments;
+        EXPECT_EQ(params.source, c.source) << c.arguments;
+        EXPECT_EQ(params.ldExt, c.ldExt) << c.arguments;
+        EXPECT_EQ(ReadFileBytes(settings).find("SECRET"), std::string::npos) << c.arguments;
     }
 }

@@ -2,6 +2,7 @@
 // platform client (and game manager) window and for the game program.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 
@@ -88,10 +89,16 @@ protected:
     }
     std::vector<std::wstring> LaunchedArguments() const
     {
-        // The game is started, not waited for; an emulated 32-bit start can take seconds.
-        for (int i = 0; i < 600 && !FileExists(install + L"\\launched.txt"); ++i)
+        // The game is started, not waited for; an emulated 32-bit start can take seconds. Its
+        // line is whole once it ends in a line feed.
+        std::string bytes;
+        for (int i = 0; i < 600; ++i) {
+            bytes = ReadFileBytes(install + L"\\launched.txt");
+            if (!bytes.empty() && bytes.back() == '\n')
+                break;
             Sleep(50);
-        std::wstring line = win32::FromUtf8(ReadFileBytes(install + L"\\launched.txt"));
+        }
+        std::wstring line = win32::FromUtf8(bytes);
         while (!line.empty() && (line.back() == L'\n' || line.back() == L'\r'))
             line.pop_back();
         if (line.empty())
@@ -240,7 +247,7 @@ TEST_F(LoaderProgram, TokenLoginLogsTheWindowsStartUpStepsInTheirOrder)
 TEST_F(LoaderProgram, WithoutTheGameProgramTheGameManagerIsTold)
 {
     HANDLE loader = Start(L"--source=LD --tokenLogin=1 --token=T --gameMgrId=" + ClientText());
-    EXPECT_EQ(ExitCode(loader), 0);
+    EXPECT_EQ(ExitCode(loader), 1);
     Sleep(200);
     EXPECT_EQ(Received(), ManagerRecord(WM_GAMEMGR_START_FAILED));
     EXPECT_NE(NewLog().find("] : PathFileExists " + win32::ToAnsi(install) + "\\tolk.exe not exists"),
@@ -313,4 +320,110 @@ TEST_F(LoaderProgram, TheTokenStaysMaskedAfterValuesEndingInABackslashByte)
         for (const std::string& line : {"] : IsGameExit:" + launchText, "] : m_strCmdJson is:" + launchText})
             EXPECT_NE(log.find(line), std::string::npos) << shown << "\n" << line << "\n" << log;
     }
+}
+
+TEST_F(LoaderProgram, AGameProgramThatCannotBeStartedEndsTheLoaderWithItsCodeAndLogLine)
+{
+    // A file of the game's name that is no program: the shell's start fails, and the loader must
+    // say so rather than end as if the game had started.
+    WriteFileBytes(install + L"\\tolk.exe", "not a program");
+    HANDLE loader = Start(L"--source=LD --tokenLogin=1 --token=T --gameMgrId=" + ClientText());
+    EXPECT_EQ(ExitCode(loader), 2);
+    for (int i = 0; i < 100 && Received().empty(); ++i)
+        Sleep(50);
+    EXPECT_EQ(Received(), ManagerRecord(WM_GAMEMGR_START_FAILED));
+    EXPECT_NE(NewLog().find("GameLoaderWnd::LoadGame] : ShellExecuteExW false code:"), std::string::npos) << NewLog();
+}
+
+TEST_F(LoaderProgram, NoTokenReachesTheLogOrTheSettingsFileWhateverCarriesIt)
+{
+    AddGame();
+    const std::string secret = "S3cr3tTok";
+    const std::wstring token = win32::FromAnsi(secret);
+    const struct {
+        std::wstring arguments;
+        std::wstring gameToken;  // what the game receives as its token; empty: none
+    } cases[] = {
+        {L"\"--winid=123 --token=" + token + L"\" --source=LD --tokenLogin=1 --token=T", L"T"},
+        {L"\"--source=LD --token=" + token + L"\" --winid=123 --tokenLogin=1", token},
+        {L"--source=LD --winid=123 --tokenLogin=1 --token=T --ldext={\\\"token\\\":\\\"" + token + L"\\\"}", L"T"},
+        {L"\"{\\\"winid\\\":\\\"123 --token=" + token + L"\\\",\\\"source\\\":\\\"LD\\\",\\\"tokenLogin\\\":\\\"1\\\",\\\"token\\\":\\\"T\\\"}\"", L"T"},
+        {L"--source=LD --winid=123 --tokenLogin=1 \"--instGamePath=C:\\G --token=" + token + L"\"", token},
+    };
+    for (const auto& c : cases) {
+        const std::string shown = win32::ToUtf8(c.arguments);
+        DeleteFileW(GetSettingFilePath().c_str());
+        DeleteFileW((install + L"\\launched.txt").c_str());
+        logBefore = LoaderLog();
+        HANDLE loader = Start(c.arguments);
+        EXPECT_EQ(ExitCode(loader), 0) << shown;
+        const std::vector<std::wstring> launched = LaunchedArguments();
+        EXPECT_NE(std::find(launched.begin(), launched.end(), L"--token=" + c.gameToken), launched.end()) << shown;
+        const std::string log = NewLog();
+        EXPECT_NE(log.find("] : m_strCmdJson is:"), std::string::npos) << shown;
+        EXPECT_EQ(log.find(secret), std::string::npos) << shown << "\n" << log;
+        const std::string settings = ReadFileBytes(GetSettingFilePath());
+        EXPECT_NE(settings.find("<loginsource>LD</loginsource>"), std::string::npos) << shown << "\n" << settings;
+        EXPECT_EQ(settings.find(secret), std::string::npos) << shown << "\n" << settings;
+    }
+}
+
+// Under the code pages of East Asia (932 and 936 here) a character's second byte may be 0x5C, a
+// backslash: read through the ANSI code page, the page's command text would break its JSON.
+TEST_F(LoaderProgram, ThePagesOpenGameTextReachesTheGameAsThePageSentIt)
+{
+    ASSERT_TRUE(GetACP() == 932 || GetACP() == 936) << GetACP();
+    AddGame();
+    const struct {
+        const wchar_t* command;
+        const wchar_t* token;
+        const wchar_t* ldExt;
+    } cases[] = {
+        {LR"({"funcation_name":"open_game","ldext":"\u8868\u793a","token":"abc"})", L"abc", L"\u8868\u793a"},  // 表示
+        {LR"({"funcation_name":"open_game","token":"\u8868n42"})", L"\u8868n42", L"E"},                      // 表n42
+        {L"{\"funcation_name\":\"open_game\",\"token\":\"\u8aa0\u4e57\",\"ldext\":\"\u904b\u8a31\"}", L"\u8aa0\u4e57",
+         L"\u904b\u8a31"},  // 誠乗, 運許
+    };
+    for (const auto& c : cases) {
+        const std::string shown = win32::ToUtf8(c.command);
+        DeleteFileW((install + L"\\launched.txt").c_str());
+        HANDLE loader = Start(L"--source=LD --token=OLD --ldext=E");
+        ASSERT_NE(loader, nullptr);
+        HWND window = WaitForProcessWindow(GetProcessId(loader), L"GameLoaderResClass", nullptr, 15000);
+        ASSERT_NE(window, nullptr);
+        const std::wstring command = c.command;
+        COPYDATASTRUCT data = {kTestPageCommandData, static_cast<DWORD>(command.size() * sizeof(wchar_t)),
+                               const_cast<wchar_t*>(command.data())};
+        SendMessageW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
+        EXPECT_EQ(ExitCode(loader), 0) << shown;
+        EXPECT_EQ(LaunchedArguments(), (std::vector<std::wstring>{L"--source=LD", std::wstring(L"--token=") + c.token,
+                                                                  std::wstring(L"--ldext=") + c.ldExt}))
+            << shown;
+    }
+}
+
+TEST_F(LoaderProgram, ASecondStartRaisesTheLoaderNotAnotherWindowOfItsTitle)
+{
+    HANDLE first = Start(L"--source=LD --token=T");
+    ASSERT_NE(first, nullptr);
+    HWND window = WaitForProcessWindow(GetProcessId(first), L"GameLoaderResClass", DisplayName().c_str(), 15000);
+    ASSERT_NE(window, nullptr);
+    // Another program's window of the same title, newer and so found first by title alone (an
+    // Explorer folder named after the game).
+    HWND decoy = CreateWindowExW(0, L"STATIC", DisplayName().c_str(), WS_OVERLAPPED, 0, 0, 50, 50, nullptr, nullptr,
+                                 nullptr, nullptr);
+    ASSERT_NE(decoy, nullptr);
+    HANDLE second = Start(L"--source=LD --token=OTHER");
+    EXPECT_EQ(ExitCode(second), 0);
+    std::string log = NewLog();
+    for (int i = 0; i < 200 && log.find("] : OnShowMainWnd enter") == std::string::npos; ++i) {
+        Sleep(50);
+        log = NewLog();
+    }
+    EXPECT_NE(log.find("] : OnShowMainWnd enter"), std::string::npos);
+    MSG stray = {};
+    EXPECT_FALSE(PeekMessageW(&stray, decoy, WM_LOADER_ACTIVATE, WM_LOADER_ACTIVATE, PM_REMOVE));
+    DestroyWindow(decoy);
+    PostMessageW(window, WM_LOADER_CLOSE, 0, 0);
+    EXPECT_EQ(ExitCode(first), 0);
 }

@@ -18,8 +18,11 @@
 #include "Logger.h"
 #include "PageAddress.h"
 #include "PageExternal.h"
+#include "PageFrames.h"
+#include "PageNavigation.h"
 #include "PageOrigin.h"
 #include "PageScript.h"
+#include "RecordingBrowser.h"
 #include "SettingsFile.h"
 #include "TestSupport.h"
 #include "WebBrowserEvent.h"
@@ -33,7 +36,7 @@ namespace {
 
 std::string OwnLog()
 {
-    return ReadFileBytes(win32::FromAnsi(Logger::instance().fileName()));
+    return ReadFileBytes(win32::FromUtf8(Logger::instance().fileName()));
 }
 
 bool Logged(const std::wstring& text)
@@ -85,10 +88,13 @@ struct NavigateErrorArgs {
     VARIANT url, frame, status, cancelRef, urlRef, frameRef, statusRef, disp;
     VARIANT_BOOL cancel = VARIANT_FALSE;
     VARIANT list[5];
-    explicit NavigateErrorArgs(LONG code)
+    // `browser`: the browser (or frame) whose navigation failed.
+    NavigateErrorArgs(LONG code, IDispatch* browser)
     {
         for (VARIANT* v : {&url, &frame, &status, &cancelRef, &urlRef, &frameRef, &statusRef, &disp})
             VariantInit(v);
+        disp.vt = VT_DISPATCH;
+        disp.pdispVal = browser;
         url.vt = VT_BSTR;
         url.bstrVal = SysAllocString(L"https://games.example.com/client/index/tolk");
         frame.vt = VT_BSTR;
@@ -217,7 +223,7 @@ TEST_F(LoaderWindow, OnlyAServerNotFoundShowsTheNetworkBoxThenClosesWithTheNotic
     ASSERT_EQ(w->Browser()->QueryHost(IID_IDispatch, reinterpret_cast<void**>(&sink)), S_OK);
 
     for (LONG other : {LONG(0x800C0008), LONG(0x800C0007), LONG(404)}) {
-        NavigateErrorArgs args(other);
+        NavigateErrorArgs args(other, w->Browser()->GetWebBrowser2());
         DISPPARAMS p = args.params();
         EXPECT_EQ(sink->Invoke(271 /* DISPID_NAVIGATEERROR */, IID_NULL, 0, DISPATCH_METHOD, &p, nullptr, nullptr, nullptr), S_OK);
     }
@@ -235,7 +241,14 @@ TEST_F(LoaderWindow, OnlyAServerNotFoundShowsTheNetworkBoxThenClosesWithTheNotic
                 PostMessageW(box, WM_COMMAND, IDOK, 0);
             }
         });
-        NavigateErrorArgs notFound(static_cast<LONG>(0x800C0005));
+        // A frame's server that can't be found is no trouble of the page's.
+        CallerDocument frameBrowser(L"frame");
+        NavigateErrorArgs frameNotFound(static_cast<LONG>(0x800C0005), &frameBrowser);
+        DISPPARAMS f = frameNotFound.params();
+        sink->Invoke(271, IID_NULL, 0, DISPATCH_METHOD, &f, nullptr, nullptr, nullptr);
+        EXPECT_FALSE(PumpMessages(300));
+        EXPECT_FALSE(boxSeen);
+        NavigateErrorArgs notFound(static_cast<LONG>(0x800C0005), w->Browser()->GetWebBrowser2());
         DISPPARAMS p = notFound.params();
         sink->Invoke(271, IID_NULL, 0, DISPATCH_METHOD, &p, nullptr, nullptr, nullptr);
         EXPECT_TRUE(PumpMessages(2000));
@@ -280,6 +293,110 @@ TEST_F(LoaderWindow, ThePageScriptMinimisesTheShownWindow)
     )");
     PumpMessages(300);
     EXPECT_TRUE(IsIconic(loader));
+}
+
+TEST_F(LoaderWindow, AScriptThatNamesNoCallerIsTrustedOnlyWhileTheTopDocumentIsThePageAndNoForeignFrameCame)
+{
+    // Wine's JScript calls window.external without naming its document, as VBScript does: the
+    // bridge then goes by what the browser's events told of the top document and its frames.
+    GameLoaderWnd* w = Open({L"--token=T"});
+    ASSERT_NE(w, nullptr);
+    PumpMessages(300);  // the browser's own start (the test host answers nothing)
+    IDispatch* browser = w->Browser()->GetWebBrowser2();
+    ASSERT_NE(browser, nullptr);
+    IDispatch* sink = nullptr;
+    ASSERT_EQ(w->Browser()->QueryHost(IID_IDispatch, reinterpret_cast<void**>(&sink)), S_OK);
+    CallerDocument frame(L"frame");
+    auto navigate = [sink](IDispatch* target, const std::wstring& address) {
+        VARIANT args[7];
+        for (VARIANT& v : args)
+            VariantInit(&v);
+        VARIANT_BOOL cancel = VARIANT_FALSE;
+        args[6].vt = VT_DISPATCH;
+        args[6].pdispVal = target;
+        args[5].vt = VT_BSTR;
+        args[5].bstrVal = SysAllocString(address.c_str());
+        args[0].vt = VT_BYREF | VT_BOOL;
+        args[0].pboolVal = &cancel;
+        DISPPARAMS before{args, nullptr, 7, 0};
+        EXPECT_EQ(sink->Invoke(250 /* DISPID_BEFORENAVIGATE2 */, IID_NULL, 0, DISPATCH_METHOD, &before, nullptr,
+                               nullptr, nullptr), S_OK);
+        DISPPARAMS complete{args + 5, nullptr, 2, 0};
+        EXPECT_EQ(sink->Invoke(252 /* DISPID_NAVIGATECOMPLETE2 */, IID_NULL, 0, DISPATCH_METHOD, &complete, nullptr,
+                               nullptr, nullptr), S_OK);
+        VariantClear(&args[5]);
+    };
+    // window.external straight to the real JScript, no stand-in document that names the caller.
+    auto calls = [w]() {
+        IDispatch* external = nullptr;
+        EXPECT_EQ(w->Browser()->GetExternal(&external), S_OK);
+        pagescript::PageWindow page(external);
+        pagescript::ScriptSite site(&page);
+        const std::string before = OwnLog();
+        EXPECT_TRUE(pagescript::RunPageScript(&page, site, LR"(
+            try { window.external.g_callCppFunc('{"funcation_name":"wnd_mousemove"}'); } catch (e) {}
+        )"));
+        external->Release();
+        return OwnLog().substr(before.size()).find("wnd_mousemove call") != std::string::npos;
+    };
+    const std::wstring page = w->PageAddress();
+    const struct {
+        std::vector<std::pair<bool, std::wstring>> navigations;  // (top-level?, address)
+        bool carriedOut;
+    } cases[] = {
+        {{{true, page}}, true},
+        {{{true, page}, {false, AddressOrigin(page) + L"/client/news"}, {false, L"about:blank"}}, true},
+        {{{true, page}, {false, L"https://ads.example.net/banner"}}, false},
+        {{{true, page}, {false, L"https://ads.example.net/banner"}, {true, page}}, true},
+        {{{true, L"http" + page.substr(5)}}, false},
+        {{{true, L"https://evil.example.com/"}}, false},
+        {{}, false},  // the browser's own start: no top document yet
+    };
+    for (const auto& c : cases) {
+        std::string shown;
+        for (const auto& [top, address] : c.navigations) {
+            navigate(top ? browser : static_cast<IDispatch*>(&frame), address);
+            shown += (top ? " top:" : " frame:") + win32::ToUtf8(address);
+        }
+        EXPECT_EQ(calls(), c.carriedOut) << shown;
+        // Next case from a fresh top-level navigation.
+        navigate(browser, L"about:blank");
+    }
+
+    // A plain Invoke names no caller at all: refused, whatever the browser shows.
+    navigate(browser, page);
+    IDispatch* external = nullptr;
+    ASSERT_EQ(w->Browser()->GetExternal(&external), S_OK);
+    VARIANT arg;
+    VariantInit(&arg);
+    arg.vt = VT_BSTR;
+    arg.bstrVal = SysAllocString(LR"({"funcation_name":"wnd_mousemove"})");
+    DISPPARAMS one{&arg, nullptr, 1, 0};
+    EXPECT_EQ(external->Invoke(kBridgeDispId, IID_NULL, 0, DISPATCH_METHOD, &one, nullptr, nullptr, nullptr),
+              E_ACCESSDENIED);
+    VariantClear(&arg);
+    external->Release();
+    sink->Release();
+}
+
+TEST_F(LoaderWindow, AClosingWindowSendsNoNoticeOnceTheGameHasStarted)
+{
+    // close_wnd right after open_game: the game's own end tells the client, not the window.
+    GameFolder game;
+    game.AddGame();
+    game.Register();
+    GameLoaderWnd* w = Open({L"--winid=" + client.handleText(), L"--source=LD", L"--token=T"});
+    ASSERT_NE(w, nullptr);
+    RunOnPage(w, LR"(
+        try { window.external.g_callCppFunc('{"funcation_name":"open_game"}'); } catch (e) {}
+        try { window.external.g_callCppFunc('{"funcation_name":"close_wnd"}'); } catch (e) {}
+    )");
+    EXPECT_TRUE(PumpMessages(1500));
+    EXPECT_FALSE(IsWindow(loader));
+    for (int i = 0; i < 100 && game.Launched().empty(); ++i)
+        Sleep(50);
+    EXPECT_FALSE(game.Launched().empty());
+    EXPECT_TRUE(client.Of(WM_COPYDATA).empty());
 }
 
 TEST_F(LoaderWindow, OpenGameMessagesFromElsewhereAreIgnored)
@@ -805,8 +922,9 @@ TEST(BrowserEvents, ServerNotFoundStopsThePageFromBeingReported)
         status.lVal = other;
         events.NavigateError(nullptr, nullptr, nullptr, &status, nullptr);
     }
+    // Without a browser to tell frames by, every event counts as the top-level browser's.
     events.DocumentComplete(nullptr, nullptr);
-    events.DocumentComplete(nullptr, nullptr);  // a second frame
+    events.DocumentComplete(nullptr, nullptr);
     PumpMessages(30);
     EXPECT_EQ(window.Of(WM_LOADER_PAGE_LOADED).size(), 2u);
     EXPECT_TRUE(window.Of(WM_LOADER_NET_ERROR).empty());
@@ -818,6 +936,75 @@ TEST(BrowserEvents, ServerNotFoundStopsThePageFromBeingReported)
     EXPECT_EQ(window.Of(WM_LOADER_NET_ERROR).size(), 1u);
     EXPECT_EQ(window.Of(WM_LOADER_PAGE_LOADED).size(), 2u);
     EXPECT_TRUE(events.navigateFailed());
+}
+
+TEST(BrowserEvents, OnlyTheTopLevelBrowserDrivesThePageAndFramesAreRecorded)
+{
+    RecorderWindow window;
+    CWebBrowserEvent events(window.handle(), [](const std::wstring&) {});
+    CallerDocument top(L"top");
+    CallerDocument frame(L"frame");
+    PageFrames frames;
+    events.WatchFrames(static_cast<IDispatch*>(&top), &frames);
+    const std::wstring page = PageBaseAddress();
+    VARIANT url;
+    VariantInit(&url);
+    url.vt = VT_BSTR;
+    auto navigate = [&](IDispatch* browser, const std::wstring& address) {
+        url.bstrVal = SysAllocString(address.c_str());
+        events.BeforeNavigate2(browser, &url, nullptr, nullptr, nullptr, nullptr, nullptr);
+        events.NavigateComplete2(browser, &url);
+        VariantClear(&url);
+        url.vt = VT_BSTR;
+    };
+    navigate(&top, page + L"?fileparam=");
+    EXPECT_EQ(frames.topDocument(), page + L"?fileparam=");
+    EXPECT_TRUE(frames.TrustsUnnamedCaller(page));
+
+    // A frame whose host doesn't resolve, and the frames' completions, are no news of the page.
+    VARIANT status;
+    VariantInit(&status);
+    status.vt = VT_I4;
+    status.lVal = kResourceNotFound;
+    events.NavigateError(&frame, nullptr, nullptr, &status, nullptr);
+    events.DocumentComplete(&frame, nullptr);
+    events.DocumentComplete(&frame, nullptr);
+    PumpMessages(30);
+    EXPECT_TRUE(window.messages.empty());
+    EXPECT_FALSE(events.navigateFailed());
+    events.DocumentComplete(&top, nullptr);
+    PumpMessages(30);
+    EXPECT_EQ(window.Of(WM_LOADER_PAGE_LOADED).size(), 1u);
+
+    // Frames of the page's own origin, or without an address of their own, keep the trust; one
+    // of another origin ends it until the top-level browser shows a document again.
+    navigate(&frame, AddressOrigin(page) + L"/client/frame");
+    navigate(&frame, L"about:blank");
+    EXPECT_TRUE(frames.TrustsUnnamedCaller(page));
+    navigate(&frame, L"https://ads.example.net/banner");
+    EXPECT_FALSE(frames.TrustsUnnamedCaller(page));
+    navigate(&top, page);
+    EXPECT_TRUE(frames.TrustsUnnamedCaller(page));
+    navigate(&top, L"http" + page.substr(5));
+    EXPECT_FALSE(frames.TrustsUnnamedCaller(page));
+
+    // The top-level browser's own "not found" still ends the page.
+    events.NavigateError(&top, nullptr, nullptr, &status, nullptr);
+    PumpMessages(30);
+    EXPECT_EQ(window.Of(WM_LOADER_NET_ERROR).size(), 1u);
+}
+
+TEST(PageNavigation, TheGamePageGoesNeitherIntoTheHistoryNorIntoTheCache)
+{
+    // Its address carries the login token.
+    RecordingBrowser browser;
+    const std::wstring address = PageBaseAddress() + L"?fileparam=&token=T";
+    EXPECT_EQ(NavigateToGamePage(&browser, address), S_OK);
+    EXPECT_EQ(browser.url, address);
+    ASSERT_EQ(browser.flags.vt, VT_I4);
+    EXPECT_EQ(browser.flags.lVal & navNoHistory, navNoHistory);
+    EXPECT_EQ(browser.flags.lVal & navNoWriteToCache, navNoWriteToCache);
+    EXPECT_EQ(NavigateToGamePage(nullptr, address), E_POINTER);
 }
 
 TEST(BrowserEvents, PopUpsNeverOpenInTheLoaderAndOnlyWebAddressesLeaveIt)

@@ -32,7 +32,7 @@ std::vector<std::string> LinesOf(const std::string& bytes)
 
 std::string Narrow(const std::wstring& text)
 {
-    return win32::ToAnsi(text);
+    return win32::ToUtf8(text);
 }
 
 std::string TodaysLogName(const std::string& folder, const std::string& program)
@@ -114,13 +114,46 @@ TEST(LoggerTarget, FallsBackFromFolderToDocumentsToDriveD)
     }
 }
 
-TEST(LoggerProbe, TruncatesAndRemovesTheProbeFile)
+TEST(LoggerProbe, LeavesEveryFileThereAloneAndNothingBehind)
 {
+    // Another loader starting at the same moment holds its probe, or its log, open; a file of
+    // the probe's old name may be somebody's.
     TempDir dir;
     WriteFileBytes(dir.file(L"debug.txt"), "old content");
+    HANDLE other = CreateFileW(dir.file(L"debug.txt").c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(other, INVALID_HANDLE_VALUE);
     EXPECT_TRUE(ProbeLogFolder(Narrow(dir.path() + L"\\")));
-    EXPECT_FALSE(FileExists(dir.file(L"debug.txt")));
+    CloseHandle(other);
+    EXPECT_EQ(ReadFileBytes(dir.file(L"debug.txt")), "old content");
+    WIN32_FIND_DATAW found = {};
+    HANDLE search = FindFirstFileW(dir.file(L"*").c_str(), &found);
+    int files = 0;
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            files += (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? 0 : 1;
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
+    EXPECT_EQ(files, 1);
     EXPECT_FALSE(ProbeLogFolder(Narrow(dir.file(L"missing\\"))));
+}
+
+TEST(LoggerFile, AFolderOutsideTheAnsiCodePageStillGetsTheLog)
+{
+    TempDir dir;
+    const std::wstring folder = dir.file(L"\u65e5\u672c \u0e44\u0e17\u0e22");  // 日本 ไทย: in no single code page
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    std::string fileName;
+    {
+        Logger logger(Narrow(folder + L"\\"));
+        ASSERT_TRUE(logger.enabled());
+        EXPECT_EQ(logger.sinks() & LogSinkFile, unsigned(LogSinkFile));
+        fileName = logger.fileName();
+        logger.write(2, "Main.cpp", 1, "wWinMain", "kept");
+    }
+    EXPECT_EQ(win32::FromUtf8(fileName).compare(0, folder.size(), folder), 0);
+    EXPECT_NE(ReadFileBytes(win32::FromUtf8(fileName)).find("] : kept"), std::string::npos);
 }
 
 TEST(LoggerFile, WritesLinesOfTheRightShapeIntoTheDaysFile)
@@ -140,7 +173,7 @@ TEST(LoggerFile, WritesLinesOfTheRightShapeIntoTheDaysFile)
         logger.log(3, "Main.cpp", 4, "wWinMain", L"above every threshold");
         logger.write(2, "Main.cpp", 5, "wWinMain", "");
     }
-    const std::vector<std::string> lines = LinesOf(ReadFileBytes(win32::FromAnsi(fileName)));
+    const std::vector<std::string> lines = LinesOf(ReadFileBytes(win32::FromUtf8(fileName)));
     ASSERT_EQ(lines.size(), 3u);
     for (const std::string& line : lines)
         EXPECT_TRUE(std::regex_match(line, kLineShape)) << line;
@@ -171,7 +204,7 @@ TEST(LoggerFile, EveryLineFeedInTheFileIsCarriageReturnLineFeed)
         logger.log(2, "Main.cpp", 1, "wWinMain", L"m_strCmdJson is:{\"source\":\"LD\"}\n");
         logger.log(2, "Main.cpp", 2, "wWinMain", L"next");
     }
-    const std::string bytes = ReadFileBytes(win32::FromAnsi(fileName));
+    const std::string bytes = ReadFileBytes(win32::FromUtf8(fileName));
     EXPECT_NE(bytes.find("{\"source\":\"LD\"}\r\n\r\n"), std::string::npos) << bytes;
     for (size_t at = bytes.find('\n'); at != std::string::npos; at = bytes.find('\n', at + 1))
         EXPECT_TRUE(at > 0 && bytes[at - 1] == '\r') << "bare line feed at " << at;
@@ -187,7 +220,7 @@ TEST(LoggerFile, LaterLoggersOfTheDayAppend)
         fileName = logger.fileName();
         logger.write(2, "Main.cpp", 1, "wWinMain", "run " + std::to_string(run));
     }
-    const std::vector<std::string> lines = LinesOf(ReadFileBytes(win32::FromAnsi(fileName)));
+    const std::vector<std::string> lines = LinesOf(ReadFileBytes(win32::FromUtf8(fileName)));
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_NE(lines[0].find("run 0"), std::string::npos);
     EXPECT_NE(lines[1].find("run 1"), std::string::npos);
@@ -220,7 +253,7 @@ TEST(LoggerFile, TwoThreadsWriteWholeLines)
         first.join();
         second.join();
     }
-    const std::vector<std::string> lines = LinesOf(ReadFileBytes(win32::FromAnsi(fileName)));
+    const std::vector<std::string> lines = LinesOf(ReadFileBytes(win32::FromUtf8(fileName)));
     ASSERT_EQ(lines.size(), size_t(2 * kLinesPerThread));
     std::set<std::string> seen;
     const std::regex message(R"(.*\] : ([AB] \d+)x{60})");
@@ -257,7 +290,7 @@ TEST(LoggerFile, TwoProcessesAppendToTheSameFile)
     CloseHandle(both[1]);
 
     const std::string fileName = TodaysLogName(Narrow(folder), "log_writer.exe");
-    const std::vector<std::string> lines = LinesOf(ReadFileBytes(win32::FromAnsi(fileName)));
+    const std::vector<std::string> lines = LinesOf(ReadFileBytes(win32::FromUtf8(fileName)));
     ASSERT_EQ(lines.size(), size_t(4 * kLines));
     std::set<std::string> seen;
     const std::regex message(R"(.*\] : (P\d line \d+))");

@@ -10,7 +10,7 @@ namespace {
 
 std::string OwnLog()
 {
-    return ReadFileBytes(win32::FromAnsi(Logger::instance().fileName()));
+    return ReadFileBytes(win32::FromUtf8(Logger::instance().fileName()));
 }
 
 // A running stand-in for the game program "tolk.exe", ended at the latest with the test.

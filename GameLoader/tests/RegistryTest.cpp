@@ -182,7 +182,7 @@ TEST_F(UninstallEntry, RegisteredGameDirComesFromTheIcon)
     } cases[] = {
         {L"D:/Games/tolk/tolk_main.exe", L"D:\\Games\\tolk\\"},
         {L"D:\\Games\\tolk\\tolk_main.exe", L"D:\\Games\\tolk\\"},
-        {L"tolk_main.exe", L"tolk_main.exe"},
+        {L"tolk_main.exe", L""},  // no folder: the loader's own is used
         {std::wstring(L"D:\\") + std::wstring(300, L'g') + L"\\tolk_main.exe", L""},
     };
     EXPECT_EQ(GetRegisteredGameDir(gameId), L"") << "nothing registered";
@@ -192,6 +192,8 @@ TEST_F(UninstallEntry, RegisteredGameDirComesFromTheIcon)
     }
     Put(L"DisplayIcon", L"D:/Games/tolk/tolk_main.exe");
     EXPECT_EQ(BuildGamePath(gameId), L"D:\\Games\\tolk\\" + gameId + L".exe");
+    Put(L"DisplayIcon", L"tolk_main.exe");
+    EXPECT_EQ(BuildGamePath(gameId), win32::ModuleDirectory() + L"\\" + gameId + L".exe");
 }
 
 TEST(GamePath, FallsBackToTheLoadersOwnFolder)

@@ -29,6 +29,11 @@ TEST(SecretMask, HidesEveryTokenValueAndKeepsTheRest)
         {L"{/*\"*/\"token\":\"abc\"", L"{/*\"*/\"token\":\"******\""},
         {L"{\"token\"/**/:\"abc\"", L"{\"token\"/**/:\"******\""},
         {L"{type:1}", L"{type:1}"},
+        // A token inside a text inside the text: the client's extension data as JSON.
+        {L"{type:1,\"ldext\":\"{\\\"token\\\":\\\"abc\\\"}\"}", L"{type:1,\"ldext\":\"{\\\"token\\\":\\\"******\\\"}\"}"},
+        {L"{\"ldext\":\"{\\\"token\\\":\\\"abc\\\"}\",\"source\":\"LD\"}\n",
+         L"{\"ldext\":\"{\\\"token\\\":\\\"******\\\"}\",\"source\":\"LD\"}"},
+        {L"[\"--token=abc\",\"x\"]", L"[\"--token=******\",\"x\"]"},
         {L"null\n", L"null\n"},
         {L"", L""},
         // JSON that carries a token comes back in the writer's compact form.

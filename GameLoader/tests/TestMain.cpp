@@ -41,7 +41,7 @@ int main(int argc, char** argv)
     g_logFolder = std::wstring(current) + L"\\" + name + L"_log\\";
     CreateDirectoryW(g_logFolder.c_str(), nullptr);
     EmptyFolder(g_logFolder);
-    Logger::initializePathDir(win32::ToAnsi(g_logFolder));
+    Logger::initializePathDir(win32::ToUtf8(g_logFolder));
 
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -39,7 +39,7 @@ TEST(TokenInLog, NeverAppearsInClear)
     ParseCmdJson(L"{/*\"*/\"token\":\"" + token + L"\"}", params, L"");
     ParseCmdJson(L"{\"token\"/**/:\"" + token + L"\"}", params, L"");
 
-    const std::string log = ReadFileBytes(win32::FromAnsi(Logger::instance().fileName()));
+    const std::string log = ReadFileBytes(win32::FromUtf8(Logger::instance().fileName()));
     EXPECT_EQ(log.find(secret), std::string::npos) << log;
     const std::string mask = win32::ToAnsi(kTokenMask);
     for (const std::string& masked : {

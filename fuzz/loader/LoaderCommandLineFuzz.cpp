@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <cwchar>
 #include <memory>
 
 #include "LaunchParams.h"
@@ -71,20 +72,71 @@ std::vector<std::wstring> Split(const std::wstring& line) {
   return std::vector<std::wstring>(list, list + count);
 }
 
-// The first prefix that occurs in the argument, as the loader tries them; kPrefixCount for none.
-size_t FirstPrefix(const std::wstring& argument) {
+// One option of an argument: which prefix, and its value.
+struct Option {
+  size_t which;
+  std::wstring value;
+};
+
+size_t PrefixAt(const std::wstring& argument, size_t at) {
   for (size_t i = 0; i < kPrefixCount; ++i) {
-    if (argument.find(kPrefixes[i]) != std::wstring::npos) return i;
+    if (argument.compare(at, wcslen(kPrefixes[i]), kPrefixes[i]) == 0) return i;
   }
   return kPrefixCount;
 }
 
-std::wstring ValueAfter(const std::wstring& argument, const wchar_t* prefix) {
-  const std::wstring p = prefix;
-  return argument.substr(argument.find(p) + p.size());
+// The options as the documented rule reads them, worked out word by word: an option begins at
+// the start of the argument or of a word (after a run of blanks); its value runs to the last
+// non-blank before the next such option. Without any, the first prefix of the table found
+// anywhere takes the argument, its value running to the first option after it.
+std::vector<Option> OptionsOf(const std::wstring& argument) {
+  std::vector<size_t> wordStarts;
+  for (size_t i = 0; i < argument.size(); ++i) {
+    const bool blank = argument[i] == L' ' || argument[i] == L'\t';
+    const bool afterBlank = i > 0 && (argument[i - 1] == L' ' || argument[i - 1] == L'\t');
+    if (!blank && (i == 0 || afterBlank)) wordStarts.push_back(i);
+  }
+  std::vector<std::pair<size_t, size_t>> starts;  // (position, which)
+  for (size_t at : wordStarts) {
+    const size_t which = PrefixAt(argument, at);
+    if (which != kPrefixCount) starts.emplace_back(at, which);
+  }
+  auto valueOf = [&](size_t valueStart) {
+    size_t end = argument.size();
+    for (const auto& start : starts) {
+      if (start.first >= valueStart) {
+        end = start.first;
+        while (end > valueStart && (argument[end - 1] == L' ' || argument[end - 1] == L'\t')) --end;
+        break;
+      }
+    }
+    return argument.substr(valueStart, end - valueStart);
+  };
+  std::vector<Option> options;
+  if (!starts.empty()) {
+    for (const auto& start : starts)
+      options.push_back({start.second, valueOf(start.first + wcslen(kPrefixes[start.second]))});
+    return options;
+  }
+  for (size_t i = 0; i < kPrefixCount; ++i) {
+    const size_t at = argument.find(kPrefixes[i]);
+    if (at == std::wstring::npos) continue;
+    options.push_back({i, valueOf(at + wcslen(kPrefixes[i]))});
+    break;
+  }
+  return options;
 }
 
-void Expect(const char* member, const std::wstring& got, const std::wstring& want) {
+void Expect(const char* member, const std::wstring& got, const std::wstring& want,
+            const std::vector<std::wstring>& secrets) {
+  // A value that may carry a token in any written form is kept with it masked: only the
+  // absence of every token is asked of it.
+  if (want.find(L"token") != std::wstring::npos || want.find(L"\\u") != std::wstring::npos) {
+    for (const std::wstring& secret : secrets)
+      FUZZ_EXPECT(secret.empty() || got.find(secret) == std::wstring::npos,
+                  std::string("record: ") + member + " holds a token: " + fuzz::Shown(got));
+    return;
+  }
   FUZZ_EXPECT(got == want, std::string("record: ") + member + " is " + fuzz::Shown(got) +
                                ", the options said " + fuzz::Shown(want));
 }
@@ -100,14 +152,17 @@ void Run(const fuzz::Bytes& input) {
 
   const std::vector<std::wstring> args = Split(text);
   // What the loader takes as the token: the "token" member of the launch text and, when it reads
-  // options one by one (any number of arguments but one), everything after "--token=" in each
-  // argument whose first known option that is, JSON or not around it. A lone argument is the
-  // launch text itself: an option inside it is only text of the JSON, never a token.
+  // options one by one (any number of arguments but one), the value of every "--token=" option.
+  // A lone argument is the launch text itself: an option inside it is only text of the JSON,
+  // never a token.
   std::vector<std::wstring> secrets = {params.token};
   std::wstring argumentsText;
   for (const std::wstring& argument : args) {
     argumentsText += argument + L"\n";
-    if (args.size() != 2 && FirstPrefix(argument) == 3) secrets.push_back(ValueAfter(argument, L"--token="));
+    if (args.size() == 2) continue;
+    for (const Option& option : OptionsOf(argument)) {
+      if (option.which == 3) secrets.push_back(option.value);
+    }
   }
   loaderfuzz::ExpectNoSecretInLog(log, secrets, argumentsText);
 
@@ -116,22 +171,27 @@ void Run(const fuzz::Bytes& input) {
   std::wstring want[kPrefixCount];
   bool seen[kPrefixCount] = {};
   for (const std::wstring& argument : args) {
-    const size_t which = FirstPrefix(argument);
-    if (which == kPrefixCount) continue;
-    want[which] = win32::FromAnsi(win32::ToAnsi(ValueAfter(argument, kPrefixes[which])));
-    seen[which] = true;
+    for (const Option& option : OptionsOf(argument)) {
+      want[option.which] = win32::FromAnsi(win32::ToAnsi(option.value));
+      seen[option.which] = true;
+    }
   }
-  Expect("winid", params.winId, want[0]);
-  Expect("source", params.source, want[1]);
-  Expect("tokenLogin", params.tokenLogin, want[2]);
-  Expect("token", params.token, want[3]);
-  Expect("ldext", params.ldExt, want[4]);
+  std::vector<std::wstring> tokens;
+  for (const std::wstring& secret : secrets) {
+    if (!secret.empty()) tokens.push_back(secret);
+  }
+  Expect("winid", params.winId, want[0], tokens);
+  Expect("source", params.source, want[1], tokens);
+  Expect("tokenLogin", params.tokenLogin, want[2], tokens);
+  FUZZ_EXPECT(params.token == want[3], "record: token is " + fuzz::Shown(params.token) + ", the options said " +
+                                           fuzz::Shown(want[3]));
+  Expect("ldext", params.ldExt, want[4], tokens);
   FUZZ_EXPECT(params.gameInstalled == (seen[5] ? DecimalTextToInt(want[5]) : 0),
               "record: installed is " + std::to_string(params.gameInstalled));
-  Expect("gameMgrId", params.gameMgrId, want[6]);
-  Expect("typeMode", params.typeMode, want[7]);
-  Expect("instGamePath", params.instGamePath, want[8]);
-  Expect("cacheGamePath", params.cacheGamePath, want[9]);
+  Expect("gameMgrId", params.gameMgrId, want[6], tokens);
+  Expect("typeMode", params.typeMode, want[7], tokens);
+  Expect("instGamePath", params.instGamePath, want[8], tokens);
+  Expect("cacheGamePath", params.cacheGamePath, want[9], tokens);
 }
 
 }  // namespace

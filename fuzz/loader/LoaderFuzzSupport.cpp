@@ -102,9 +102,9 @@ std::wstring JsonValue(fuzz::Rng& rng, int depth, const std::wstring& token) {
 void StartLog() {
   const std::wstring folder = fuzz::ScratchFolder() + L"\\log\\";
   CreateDirectoryW(folder.c_str(), nullptr);
-  Logger::initializePathDir(win32::ToAnsi(folder));
+  Logger::initializePathDir(win32::ToUtf8(folder));
   Logger& logger = Logger::instance();
-  g_log = CreateFileA(logger.fileName().c_str(), GENERIC_READ | GENERIC_WRITE,
+  g_log = CreateFileW(win32::FromUtf8(logger.fileName()).c_str(), GENERIC_READ | GENERIC_WRITE,
                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, 0, nullptr);
   if (g_log == INVALID_HANDLE_VALUE) {
     std::printf("the loader's log could not be opened (%s)\n", logger.fileName().c_str());

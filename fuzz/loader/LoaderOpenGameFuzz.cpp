@@ -148,7 +148,7 @@ void Run(const fuzz::Bytes& input) {
   params.instGamePath = f[7];
   params.cacheGamePath = f[8];
   loaderfuzz::TakeLog();
-  const std::string request = win32::ToAnsi(f[0]);
+  const std::string request = win32::ToUtf8(f[0]);
   const bool read = ReadOpenGameRequest(request, params);
   const std::string log = loaderfuzz::TakeLog();
   FUZZ_EXPECT(read || log.find("reader.parse:") != std::string::npos, "request: a refused request left no log line");

@@ -19,7 +19,7 @@ std::string Generate(fuzz::Rng& rng) {
     return win32::ToUtf8(json);
   }
   std::string text = "{\"funcation_name\":\"" + std::string(kNames[rng.Below(8)]) + "\"";
-  if (rng.Chance(50)) text += ",\"token\":\"" + win32::ToAnsi(loaderfuzz::RandomToken(rng)) + "\"";
+  if (rng.Chance(50)) text += ",\"token\":\"" + win32::ToUtf8(loaderfuzz::RandomToken(rng)) + "\"";
   if (rng.Chance(20)) text += ",\"funcation_name\":\"" + std::string(kNames[rng.Below(8)]) + "\"";
   if (rng.Chance(10)) text = "[" + text + "}]";
   return rng.Chance(95) ? text + "}" : text;
