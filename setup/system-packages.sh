@@ -36,3 +36,5 @@ if ! locale -a 2>/dev/null | grep -qi '^zh_CN\.gbk$'; then
   grep -q '^zh_CN.GBK GBK' /etc/locale.gen 2>/dev/null || echo 'zh_CN.GBK GBK' >> /etc/locale.gen
   locale-gen >/dev/null
 fi
+# Code page 932 for the loader's page-command tests (Wine maps ja_JP to it).
+locale -a 2>/dev/null | grep -qi '^ja_JP\.utf8$' || { grep -q '^ja_JP.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null || echo 'ja_JP.UTF-8 UTF-8' >> /etc/locale.gen; locale-gen >/dev/null; }
