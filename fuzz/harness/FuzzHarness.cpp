@@ -201,6 +201,10 @@ const std::vector<uint32_t> kInterestingWords = {0, 1, 0x7F, 0x80, 0xFF, 0x7FFF,
 
 size_t AlignDown(size_t value, size_t unit) { return value - value % unit; }
 
+// Generated or mutated inputs that were longer than the reader's limit and were cut: the DONE
+// line counts them, since a cut input is no longer what its generator meant.
+uint64_t g_cutInputs = 0;
+
 Bytes Mutate(Bytes data, Rng& rng, const Target& target, const std::vector<Bytes>& corpus) {
   const size_t unit = target.unit;
   const size_t rounds = 1 + rng.Below(rng.Chance(20) ? 16 : 4);
@@ -287,7 +291,10 @@ Bytes Mutate(Bytes data, Rng& rng, const Target& target, const std::vector<Bytes
         break;
     }
   }
-  if (data.size() > target.maxSize) data.resize(target.maxSize);
+  if (data.size() > target.maxSize) {
+    ++g_cutInputs;
+    data.resize(target.maxSize);
+  }
   data.resize(AlignDown(data.size(), unit));
   return data;
 }
@@ -301,7 +308,10 @@ Bytes MakeInput(Rng& rng, const Target& target, const std::vector<Bytes>& corpus
   } else {
     input = Mutate(rng.Pick(corpus), rng, target, corpus);
   }
-  if (input.size() > target.maxSize) input.resize(target.maxSize);
+  if (input.size() > target.maxSize) {
+    ++g_cutInputs;
+    input.resize(target.maxSize);
+  }
   input.resize(AlignDown(input.size(), target.unit));
   return input;
 }
@@ -532,6 +542,12 @@ int Main(int argc, wchar_t** argv, const Target& target) {
   _wfreopen((ScratchFolder() + L"\\stderr.txt").c_str(), L"w", stderr);
 
   std::vector<Bytes> corpus;
+  // A folder named but missing replays nothing: said, so that a moved folder isn't a quiet pass.
+  for (const std::wstring* folder : {&corpusDir, &regressionsDir}) {
+    std::error_code error;
+    if (!folder->empty() && !std::filesystem::is_directory(*folder, error))
+      std::printf("NOTE reader=%s no folder %ls: nothing replayed from it\n", target.name.c_str(), folder->c_str());
+  }
   std::vector<std::filesystem::path> seeds = FilesIn(corpusDir);
   for (const auto& path : FilesIn(regressionsDir)) {
     if (RegressionWanted(path)) seeds.push_back(path);
@@ -557,7 +573,12 @@ int Main(int argc, wchar_t** argv, const Target& target) {
   if (start == 0) {
     for (const auto& path : seeds) {
       Bytes input = ReadWholeFile(path);
-      if (input.size() > target.maxSize) input.resize(target.maxSize);
+      if (input.size() > target.maxSize) {
+        std::printf("NOTE reader=%s %ls: %llu bytes, cut to the reader's %llu\n", target.name.c_str(),
+                    path.filename().wstring().c_str(), static_cast<unsigned long long>(input.size()),
+                    static_cast<unsigned long long>(target.maxSize));
+        input.resize(target.maxSize);
+      }
       ++inputs;
       if (!RunOne(input, (L"file-" + path.stem().wstring()).c_str())) failed();
       corpus.push_back(std::move(input));
@@ -580,12 +601,12 @@ int Main(int argc, wchar_t** argv, const Target& target) {
   }
   const double elapsed = (GetTickCount64() - begun) / 1000.0;
   std::printf("DONE reader=%s seed=%llu start=%llu next=%llu inputs=%llu seconds=%.2f rate=%.0f "
-              "failures=%u distinct=%u\n",
+              "failures=%u distinct=%u cut=%llu\n",
               target.name.c_str(), static_cast<unsigned long long>(g_seed),
               static_cast<unsigned long long>(start), static_cast<unsigned long long>(next),
               static_cast<unsigned long long>(inputs), elapsed,
               elapsed > 0 ? static_cast<double>(inputs) / elapsed : 0.0, failures,
-              static_cast<unsigned>(distinct.size()));
+              static_cast<unsigned>(distinct.size()), static_cast<unsigned long long>(g_cutInputs));
   std::fflush(stdout);
   return failures ? kExitBroken : 0;
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <memory>
+#include <set>
 
 #include "WindowKit/DialogBuilder.h"
 #include "WindowKit/LayoutValues.h"
@@ -47,38 +48,74 @@ std::string Value(fuzz::Rng& rng) {
   }
 }
 
-void Element(std::string& out, fuzz::Rng& rng, int depth) {
+// The names the generator gave to controls that the builder makes (a known class, below
+// containers only), in the document it wrote last: each must be found.
+struct NamedControls {
+  fuzz::Bytes document;
+  bool rootBuilt = false;   // the top element is of a known class
+  bool wellFormed = true;   // no element was given an attribute twice
+  size_t given = 0;         // names handed out, built or not
+  std::vector<std::string> names;
+};
+NamedControls g_named;
+
+bool IsContainer(const std::string& cls) {
+  return cls == "Container" || cls == "VerticalLayout" || cls == "HorizontalLayout" || cls == "TabLayout";
+}
+
+void Element(std::string& out, fuzz::Rng& rng, int depth, bool built) {
   const std::string cls = kClasses[rng.Below(sizeof kClasses / sizeof *kClasses)];
+  built = built && cls != "Unknown";
+  if (depth == 0) g_named.rootBuilt = built;
   out += "<" + cls;
+  // A name of its own, or the odd values the other attributes get.
+  const bool named = rng.Chance(50);
+  std::set<std::string> used;
+  if (named) {
+    const std::string name = "n" + std::to_string(g_named.given++);
+    out += " name=\"" + name + "\"";
+    used.insert("name");
+    if (built) g_named.names.push_back(name);
+  }
   const size_t attributes = rng.Below(6);
-  for (size_t i = 0; i < attributes; ++i)
-    out += std::string(" ") + kAttributes[rng.Below(sizeof kAttributes / sizeof *kAttributes)] + "=\"" + Value(rng) + "\"";
+  for (size_t i = 0; i < attributes; ++i) {
+    const std::string attribute = kAttributes[rng.Below(sizeof kAttributes / sizeof *kAttributes)];
+    if (named && attribute == "name") continue;
+    // An attribute given twice makes the document ill-formed, which is worth trying too.
+    if (!used.insert(attribute).second) g_named.wellFormed = false;
+    out += " " + attribute + "=\"" + Value(rng) + "\"";
+  }
   if (depth > 5 || rng.Chance(40)) {
     out += " />";
     return;
   }
   out += ">";
   const size_t children = rng.Below(4);
-  for (size_t i = 0; i < children; ++i) Element(out, rng, depth + 1);
+  for (size_t i = 0; i < children; ++i) Element(out, rng, depth + 1, built && IsContainer(cls));
   out += "</" + cls + ">";
 }
 
 fuzz::Bytes Generate(fuzz::Rng& rng) {
+  g_named = {};
   std::string xml;
   if (rng.Chance(30)) xml += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   const bool window = rng.Chance(80);
   if (window) {
     xml += "<Window";
-    for (size_t i = rng.Below(5); i > 0; --i)
-      xml += std::string(" ") + kWindowAttributes[rng.Below(sizeof kWindowAttributes / sizeof *kWindowAttributes)] +
-             "=\"" + Value(rng) + "\"";
+    std::set<std::string> used;
+    for (size_t i = rng.Below(5); i > 0; --i) {
+      const std::string attribute = kWindowAttributes[rng.Below(sizeof kWindowAttributes / sizeof *kWindowAttributes)];
+      if (!used.insert(attribute).second) g_named.wellFormed = false;
+      xml += " " + attribute + "=\"" + Value(rng) + "\"";
+    }
     xml += ">";
     for (size_t i = rng.Below(3); i > 0; --i)
       xml += "<Font id=\"" + Number(rng) + "\" name=\"微软雅黑\" size=\"" + Number(rng) + "\" bold=\"true\" default=\"true\"/>";
   }
-  Element(xml, rng, 0);
+  Element(xml, rng, 0, true);
   if (window) xml += "</Window>";
-  return fuzz::BytesFromText(xml);
+  g_named.document = fuzz::BytesFromText(xml);
+  return g_named.document;
 }
 
 void Run(const fuzz::Bytes& input) {
@@ -89,17 +126,25 @@ void Run(const fuzz::Bytes& input) {
   if (lower.find("activex") != std::string::npos || lower.find("webbrowser") != std::string::npos) return;
   WindowKit::CPaintManagerUI manager;
   WindowKit::CControlUI* root = WindowKit::CDialogBuilder::Create(xml, nullptr, &manager);
+  // The generator's own document, unchanged by the mutator and uncut, is well-formed.
+  const bool generated = !g_named.document.empty() && input == g_named.document;
+  FUZZ_EXPECT(root != nullptr || !generated || !g_named.rootBuilt || !g_named.wellFormed, "build: a generated layout is refused: " +
+                                                 win32::ToUtf8(WindowKit::CDialogBuilder::LastError()));
   if (!root) return;
   manager.AttachDialog(root);
   std::vector<uint32_t> pixels(64 * 48);
   manager.Render(pixels.data(), 64, 48);
-  // Every name in the document that made a control is found by it.
+  // Every name the generator gave to a control that was built is found.
+  if (generated && g_named.wellFormed) {
+    for (const std::string& name : g_named.names)
+      FUZZ_EXPECT(manager.FindControl(win32::FromUtf8(name).c_str()) != nullptr,
+                  "find: the control named " + name + " is not found");
+  }
+  // Any other name, however odd, is looked up without fault.
   for (size_t at = xml.find(" name=\""); at != std::string::npos; at = xml.find(" name=\"", at + 1)) {
     const size_t end = xml.find('"', at + 7);
     if (end == std::string::npos) break;
-    const std::string name = xml.substr(at + 7, end - at - 7);
-    if (name.find_first_of("&<>") != std::string::npos) continue;
-    (void)manager.FindControl(win32::FromUtf8(name).c_str());
+    (void)manager.FindControl(win32::FromUtf8(xml.substr(at + 7, end - at - 7)).c_str());
   }
 }
 

@@ -1,13 +1,47 @@
 // The toolkit's zip reader: the skins travel as a zip archive. Whatever the archive claims, an
-// entry that reads must be the entry the directory describes (its size and its CRC).
+// entry that reads must be the entry the directory describes (its size and its CRC); and an
+// archive the generator wrote without a lie reads back, every entry byte for byte, as the
+// generator knows it: a reader that refused everything would otherwise pass.
 #include <windows.h>
 #include <zlib.h>
+
+#include <algorithm>
+#include <cctype>
 
 #include "WindowKit/ZipArchive.h"
 #include "FuzzHarness.h"
 #include "ZipWriter.h"
 
 namespace {
+
+// What the generator last wrote, when it told no lie: the archive and its entries by name.
+struct HonestArchive {
+  fuzz::Bytes bytes;
+  std::vector<kitfuzz::ZipEntry> entries;
+};
+HonestArchive g_honest;
+
+// The reader finds names regardless of case and of the slash's direction.
+std::string NameKey(std::string name) {
+  std::replace(name.begin(), name.end(), '\\', '/');
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name;
+}
+
+bool Honest(const kitfuzz::ZipEntry& e) {
+  return !e.lieSize && !e.lieCrc && e.flags == 0 && e.method == 0xFFFF;
+}
+
+void Remember(const fuzz::Bytes& bytes, const std::vector<kitfuzz::ZipEntry>& entries) {
+  g_honest = {};
+  if (!std::all_of(entries.begin(), entries.end(), Honest)) return;
+  g_honest.bytes = bytes;
+  // A name that two entries share says nothing of which one a lookup finds.
+  for (const kitfuzz::ZipEntry& e : entries) {
+    const auto same = [&](const kitfuzz::ZipEntry& other) { return NameKey(other.name) == NameKey(e.name); };
+    if (std::count_if(entries.begin(), entries.end(), same) == 1) g_honest.entries.push_back(e);
+  }
+}
 
 fuzz::Bytes Generate(fuzz::Rng& rng) {
   static const char* const kNames[] = {"GameLoader.xml", "img/btn.png", "IMG\\BTN.PNG", "/lead.xml",
@@ -31,11 +65,24 @@ fuzz::Bytes Generate(fuzz::Rng& rng) {
     if (rng.Chance(5)) e.method = static_cast<uint16_t>(rng.Below(20));
     entries.push_back(std::move(e));
   }
-  return kitfuzz::WriteZip(entries, rng.Chance(10) ? std::string(rng.Below(100), 'c') : "");
+  fuzz::Bytes bytes = kitfuzz::WriteZip(entries, rng.Chance(10) ? std::string(rng.Below(100), 'c') : "");
+  Remember(bytes, entries);
+  return bytes;
 }
 
 void Run(const fuzz::Bytes& input) {
   auto zip = WindowKit::ZipArchive::Parse(input);
+  // The generator's own archive, unchanged by the mutator and uncut.
+  if (!g_honest.bytes.empty() && input == g_honest.bytes) {
+    FUZZ_EXPECT(zip.has_value(), "parse: an archive written without a lie is refused");
+    if (!zip) return;
+    for (const kitfuzz::ZipEntry& e : g_honest.entries) {
+      const auto content = zip->Read(e.name);
+      FUZZ_EXPECT(content.has_value(), "read: the entry " + fuzz::Shown(e.name) + " written without a lie is refused");
+      if (content)
+        FUZZ_EXPECT(*content == e.content, "read: the entry " + fuzz::Shown(e.name) + " differs from what was written");
+    }
+  }
   if (!zip) return;
   for (const auto& listed : zip->Entries()) {
     const WindowKit::ZipArchive::Entry* entry = zip->Find(listed.name);
