@@ -79,8 +79,9 @@ void Run(const fuzz::Bytes& input) {
   if (iconSet && fits && whole) {
     std::wstring want = text;
     for (wchar_t& c : want) c = c == L'/' ? L'\\' : c;
+    // A value without a backslash names no folder.
     const size_t slash = want.rfind(L'\\');
-    if (slash != std::wstring::npos) want.erase(slash + 1);
+    want = slash == std::wstring::npos ? std::wstring() : want.substr(0, slash + 1);
     FUZZ_EXPECT(dir == want, "game folder: " + fuzz::Shown(dir) + " from " + fuzz::Shown(text));
     const std::wstring path = ComposeGamePath(dir, L"C:\\loader", L"tolk");
     FUZZ_EXPECT(path.size() >= 8 && path.compare(path.size() - 8, 8, L"tolk.exe") == 0,
