@@ -87,6 +87,13 @@ protected:
     {
         CopyFileW(HelperProgram(L"game_recorder.exe").c_str(), (install + L"\\tolk.exe").c_str(), FALSE);
     }
+    // Removes the last start's record, once the game that wrote it has let it go.
+    void ForgetLaunch() const
+    {
+        const std::wstring path = install + L"\\launched.txt";
+        for (int i = 0; i < 200 && !DeleteFileW(path.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND; ++i)
+            Sleep(50);
+    }
     std::vector<std::wstring> LaunchedArguments() const
     {
         // The game is started, not waited for; an emulated 32-bit start can take seconds. Its
@@ -300,7 +307,7 @@ TEST_F(LoaderProgram, TheTokenStaysMaskedAfterValuesEndingInABackslashByte)
     const std::string maskedToken = "\"token\":\"******\"";
     for (const std::wstring& value : values) {
         logBefore = LoaderLog();
-        DeleteFileW((install + L"\\launched.txt").c_str());
+        ForgetLaunch();
         HANDLE loader = Start(L"\"--instGamePath=" + value + L"\" \"--source=" + value +
                               L"\" --tokenLogin=1 --token=" + win32::FromAnsi(secret));
         EXPECT_EQ(ExitCode(loader), 0);
@@ -353,7 +360,7 @@ TEST_F(LoaderProgram, NoTokenReachesTheLogOrTheSettingsFileWhateverCarriesIt)
     for (const auto& c : cases) {
         const std::string shown = win32::ToUtf8(c.arguments);
         DeleteFileW(GetSettingFilePath().c_str());
-        DeleteFileW((install + L"\\launched.txt").c_str());
+        ForgetLaunch();
         logBefore = LoaderLog();
         HANDLE loader = Start(c.arguments);
         EXPECT_EQ(ExitCode(loader), 0) << shown;
@@ -386,7 +393,7 @@ TEST_F(LoaderProgram, ThePagesOpenGameTextReachesTheGameAsThePageSentIt)
     };
     for (const auto& c : cases) {
         const std::string shown = win32::ToUtf8(c.command);
-        DeleteFileW((install + L"\\launched.txt").c_str());
+        ForgetLaunch();
         HANDLE loader = Start(L"--source=LD --token=OLD --ldext=E");
         ASSERT_NE(loader, nullptr);
         HWND window = WaitForProcessWindow(GetProcessId(loader), L"GameLoaderResClass", nullptr, 15000);
