@@ -1,5 +1,5 @@
 #pragma once
-// The COM apartments the loader's main thread enters, each for the life of its object.
+// The COM apartment of the loader's window thread, for the life of its object.
 #include <objbase.h>
 #include <ole2.h>
 
@@ -16,23 +16,6 @@ public:
     OleApartment(const OleApartment&) = delete;
     OleApartment& operator=(const OleApartment&) = delete;
     bool ok() const { return SUCCEEDED(m_result); }
-
-private:
-    HRESULT m_result;
-};
-
-// What the shell asks of a thread that starts a program through it: a single-threaded apartment
-// without OLE 1.0's DDE.
-class ShellApartment {
-public:
-    ShellApartment() : m_result(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE)) {}
-    ~ShellApartment()
-    {
-        if (SUCCEEDED(m_result))
-            CoUninitialize();
-    }
-    ShellApartment(const ShellApartment&) = delete;
-    ShellApartment& operator=(const ShellApartment&) = delete;
 
 private:
     HRESULT m_result;
