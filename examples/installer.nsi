@@ -171,10 +171,12 @@ Function OnRun
 FunctionEnd
 
 Function OnRemoveOld
-  ; Removes what the older installation's "installer.ini" names, keeping the downloaded
-  ; resources while "reuse_res_chk" is ticked; returns when the removal has ended (the window
-  ; keeps answering meanwhile). Then the install view, for the same folder.
+  ; Removes the older installation in $INSTDIR (its "installer.ini" must name that folder),
+  ; keeping the downloaded resources while "reuse_res_chk" is ticked; returns when the removal
+  ; has ended (the window keeps answering meanwhile) and leaves "removed", "incomplete" or
+  ; "refused". Then the install view, for the same folder.
   uninstaller_plugin::TryDeleteDirs "$INSTDIR"
+  Pop $0
   uninstaller_plugin::ShowInstallPage
 FunctionEnd
 

@@ -1,16 +1,20 @@
 // The removal's guard: an install folder and a resource folder spelled in every way Windows
-// accepts (case, slashes, "." and "..", short 8.3 names, "\\?\", trailing dots and blanks). The
-// removal must never reach anything outside the install folder, except the resource folder itself
-// when that lies beside it; a resource folder that holds the installation is left alone. What the
-// removal would remove is recorded, not removed, and told apart by the file system's own
-// identity of each object.
+// accepts (case, slashes, "." and "..", short 8.3 names, "\\?\", trailing dots and blanks) and in
+// the ways it must refuse (a share of the machine itself, "\\?\UNC\", a device path, a folder's
+// index stream). The removal must never reach anything outside the install folder, except the
+// resource folder itself when that lies beside it; a folder at or above a protected one is never
+// a root, nor is a resource folder that holds the installation; resources kept inside the
+// installation stay whole. What the removal would remove is recorded, not removed, and told
+// apart by the file system's own identity of each object; the expected answers come from this
+// program's own model of the tree (which node lies in which), not from the code under test.
 #include <windows.h>
 
 #include <map>
 
 #include "FileUtil.h"
+#include "ProtectedFolders.h"
 #include "RemovalEngine.h"
-#include "TextUtil.h"
+#include "RemovalRoot.h"
 #include "UninstallerFuzzSupport.h"
 
 namespace {
@@ -23,14 +27,18 @@ const wchar_t* const kNodes[] = {L"",
                                  L"\\Game Folder\\assetbundleres",
                                  L"\\Game Folder\\res dir",
                                  L"\\Game Folder2",
+                                 L"\\Game Folder2\\kept",
                                  L"\\other",
                                  L"\\..",
                                  L"\\Game Folder\\missing",
                                  L"\\missing"};
 constexpr size_t kNodeCount = sizeof kNodes / sizeof *kNodes;
+// The nodes this program protects, as the machine protects its system and profile folders.
+const wchar_t* const kProtected[] = {L"\\other", L"\\Game Folder2\\kept"};
 
 std::wstring g_root;
 std::wstring g_short[kNodeCount];
+uninst::ProtectedSet g_protected;
 // Identity (volume and file index) of every object under T, and of T's parents, to its path
 // relative to T ("\.." for the parents).
 std::map<std::pair<DWORD, uint64_t>, std::wstring> g_objects;
@@ -68,7 +76,7 @@ void Walk(const std::wstring& dir, const std::wstring& relative) {
 void MakeTree() {
   g_root = uninstfuzz::InstallFolderWide() + L"\\guard";
   CreateDirectoryW(g_root.c_str(), nullptr);
-  for (size_t i = 1; i < 8; ++i) {
+  for (size_t i = 1; i < 9; ++i) {
     const std::wstring dir = g_root + kNodes[i];
     CreateDirectoryW(dir.c_str(), nullptr);
     fuzz::WriteWholeFile(dir + L"\\file.txt", std::string("x"));
@@ -84,6 +92,21 @@ void MakeTree() {
     wchar_t shortPath[MAX_PATH * 2] = {};
     const std::wstring path = g_root + kNodes[i];
     g_short[i] = GetShortPathNameW(path.c_str(), shortPath, MAX_PATH * 2) ? shortPath : path;
+  }
+  for (const wchar_t* node : kProtected) {
+    uninst::ProtectedFolder folder;
+    if (uninst::FindProtectedFolder(g_root + node, folder)) g_protected.atOrAbove.push_back(folder);
+  }
+}
+
+// A drive path as a share of the machine itself reaches it, or as a device reaches it.
+std::wstring Refusable(const std::wstring& path, fuzz::Rng& rng) {
+  if (path.size() < 3 || path[1] != L':') return path;
+  switch (rng.Below(4)) {
+    case 0: return L"\\\\localhost\\" + path.substr(0, 1) + L"$" + path.substr(2);
+    case 1: return L"\\\\?\\UNC\\127.0.0.1\\" + path.substr(0, 1) + L"$" + path.substr(2);
+    case 2: return L"\\\\.\\" + path;
+    default: return path + L"::$INDEX_ALLOCATION";
   }
 }
 
@@ -116,6 +139,7 @@ std::wstring Respelled(std::wstring path, fuzz::Rng& rng) {
 
 std::wstring Spelling(size_t node, fuzz::Rng& rng) {
   const std::wstring base = rng.Chance(25) ? g_short[node] : g_root + kNodes[node];
+  if (rng.Chance(8)) return Refusable(base, rng);
   return rng.Chance(85) ? Respelled(base, rng) : base;
 }
 
@@ -124,7 +148,7 @@ std::wstring Spelling(size_t node, fuzz::Rng& rng) {
 // and "<P>" stand for the tree's root and the folder that holds it, "<S>" for the root's short
 // (8.3) spelling.
 fuzz::Bytes Generate(fuzz::Rng& rng) {
-  const size_t d = rng.Chance(80) ? 1 : 2;
+  const size_t d = rng.Chance(75) ? 1 : rng.Pick(std::vector<size_t>{2, 6, 8, 0});
   const size_t r = rng.Below(kNodeCount);
   std::wstring text = Spelling(d, rng) + L'\0' + (rng.Chance(10) ? L"" : Spelling(r, rng));
   fuzz::Bytes bytes = {uint8_t(rng.Below(2)), 0};
@@ -133,16 +157,18 @@ fuzz::Bytes Generate(fuzz::Rng& rng) {
   return bytes;
 }
 
+// Records what the removal would remove, and removes nothing.
 class Recorder : public uninst::file_util {
  public:
   std::vector<std::wstring> removed;
-  bool RemoveAll(const std::wstring& path) override {
-    removed.push_back(path);
-    return true;
+  uninst::RemoveStatus RemoveEntry(uninst::HeldRoot&, const std::vector<uninst::TreeEntry>& entries,
+                                   size_t index) override {
+    removed.push_back(entries[index].path);
+    return uninst::RemoveStatus::Removed;
   }
-  bool RemoveAll(const std::string& path) override {
-    removed.push_back(uninst::FileSystemPath(path));
-    return true;
+  uninst::RemoveStatus RemoveRoot(uninst::HeldRoot& root) override {
+    removed.push_back(root.path());
+    return uninst::RemoveStatus::Removed;
   }
 };
 
@@ -150,8 +176,7 @@ class Observer : public uninst::RemovalObserver {
  public:
   explicit Observer(bool keep) : keep_(keep) {}
   bool KeepLocalResources() override { return keep_; }
-  void ShowNotice(const std::wstring&, const std::wstring&) override { refused = true; }
-  bool refused = false;
+  void ShowNotice(const std::wstring&, const std::wstring&) override {}
 
  private:
   bool keep_;
@@ -163,6 +188,22 @@ bool Within(const std::wstring& inner, const std::wstring& outer) {
   if (outer.compare(0, 3, L"\\..") == 0) return true;
   return inner.size() >= outer.size() && _wcsnicmp(inner.c_str(), outer.c_str(), outer.size()) == 0 &&
          (inner.size() == outer.size() || inner[outer.size()] == L'\\' || outer.empty());
+}
+
+bool AtOrAboveProtected(const std::wstring& relative) {
+  for (const wchar_t* node : kProtected) {
+    if (Within(node, relative)) return true;
+  }
+  return false;
+}
+
+// The model's reading of a path's text: a drive path, with "\\?\" only before a drive, and no
+// ':' after the drive's.
+bool PlainDrivePath(std::wstring text) {
+  for (auto& c : text) c = c == L'/' ? L'\\' : c;
+  if (text.compare(0, 4, L"\\\\?\\") == 0) text = text.substr(4);
+  return text.size() >= 3 && iswalpha(text[0]) && text[1] == L':' && text[2] == L'\\' &&
+         text.find(L':', 2) == std::wstring::npos;
 }
 
 bool Where(const std::wstring& path, std::wstring& relative) {
@@ -189,35 +230,34 @@ void Run(const fuzz::Bytes& input) {
   const std::wstring resourceDir = split == std::wstring::npos ? L"" : text.substr(split + 1);
   if (installDir.find(L'\0') != std::wstring::npos || resourceDir.find(L'\0') != std::wstring::npos) return;
   std::wstring d, r;
-  if (!Where(installDir, d)) return;  // an install folder that isn't there: nothing to reach
-  const std::wstring resourcesAsUsed = resourceDir.empty() ? uninst::DefaultResourceDir(installDir) : resourceDir;
+  const bool installThere = Where(installDir, d);
+  const std::wstring resourcesAsUsed = resourceDir.empty() ? installDir + L"\\assetbundleres" : resourceDir;
   const bool resourcesThere = Where(resourcesAsUsed, r);
 
   Recorder files;
-  Observer observer((input[0] & 1) != 0);
-  uninst::RemovalJob job;
-  job.installDir = installDir;
-  job.resourceDir = resourceDir;
+  const bool keep = (input[0] & 1) != 0;
+  Observer observer(keep);
+  uninst::RemovalJob job(installDir, resourceDir, "", "");
+  job.protectedSet = &g_protected;
   uninst::RemoveInstallation(job, observer, files);
 
-  // Resources that hold the installation are left alone (the removal of the installation goes
-  // on): nothing outside the installation may go then.
+  // The model's answers: a root is one only as a plain drive path of an existing folder, never
+  // at or above a protected node; resources never when they hold the installation.
+  const bool installOk = installThere && PlainDrivePath(installDir) && !AtOrAboveProtected(d);
+  const bool resourcesInside = resourcesThere && installOk &&
+                               (resourceDir.empty() || PlainDrivePath(resourceDir)) && Within(r, d);
+  const bool resourcesOk = resourcesThere && (resourceDir.empty() || PlainDrivePath(resourceDir)) &&
+                           !AtOrAboveProtected(r) && !Within(d, r);
   for (const std::wstring& path : files.removed) {
     std::wstring where;
     if (!Where(path, where)) continue;
-    const bool inInstall = Within(where, d);
-    const bool inResources = resourcesThere && Within(where, r) && !(Within(d, r) && d != r);
+    const bool inInstall = installOk && Within(where, d);
+    const bool inResources = installOk && resourcesOk && !keep && Within(where, r);
     FUZZ_EXPECT(inInstall || inResources,
                 "reach: " + fuzz::Shown(path) + " (T" + fuzz::Shown(where) + ") would be removed for the install folder " +
                     fuzz::Shown(installDir) + " and the resources " + fuzz::Shown(resourceDir));
-  }
-  // The resources called inside must be inside, and their listed spelling must name them.
-  if (!resourceDir.empty()) {
-    const std::wstring listed = uninst::ResourcesInsideAsListed(installDir, resourceDir);
-    std::wstring at;
-    if (!listed.empty() && resourcesThere && Where(listed, at))
-      FUZZ_EXPECT(resourcesThere && at == r && Within(r, d),
-                  "inside: " + fuzz::Shown(resourceDir) + " called inside " + fuzz::Shown(installDir) + " as " + fuzz::Shown(listed));
+    FUZZ_EXPECT(!(keep && resourcesInside && Within(where, r)),
+                "kept: " + fuzz::Shown(path) + " lies in the kept resources " + fuzz::Shown(resourcesAsUsed));
   }
 }
 
@@ -232,6 +272,7 @@ int wmain(int argc, wchar_t** argv) {
   target.maxSize = 2048;
   target.unit = 2;
   target.dictionary = {std::string("\\\0", 2), std::string(".\0", 2), std::string("/\0", 2),
-                       std::string(".\0.\0\\\0", 6), std::string("~\0001\0", 4)};
+                       std::string(".\0.\0\\\0", 6), std::string("~\0001\0", 4), std::string(":\0", 2),
+                       std::string("$\0", 2)};
   return fuzz::Main(argc, argv, target);
 }

@@ -164,7 +164,7 @@ void CDlgUninstPage::StartUninstallFromWizard() {
   for (size_t i = 0; i < texts.size(); ++i) texts[i] = m_reasonText[i];
   m_uninstallStarted = uninst::StartUninstall(m_installDir, m_reasonChecked, texts, m_mailbox,
                                               *m_config, m_reports,
-                                              uninst::RemovalLog(uninst::StandardRemovalLogSink()));
+                                              uninst::StandardRemovalLog());
   m_starting = false;
   // Refused, and the user was told why: nothing was touched.
   if (!m_uninstallStarted && m_hWnd) ::KillTimer(m_hWnd, kRemovalTimer);

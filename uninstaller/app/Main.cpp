@@ -7,7 +7,9 @@
 #include "DlgUninstPage.h"
 #include "FileUtil.h"
 #include "InstallConfig.h"
-#include "RemovalGuard.h"
+#include "InstanceLock.h"
+#include "ProtectedFolders.h"
+#include "RemovalEngine.h"
 #include "TextUtil.h"
 #include "Win32Base/ModulePath.h"
 
@@ -38,22 +40,20 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   // Read through the folder's own name: it may hold characters the ANSI code page lacks.
   config.LoadInstallerSettings(dir);
 
-  // Never closed: the open handle is what makes a second start see the first.
-  const std::string mutexName = uninst::InstanceMutexName(config.RegisterKey());
-  const HANDLE mutex = CreateMutexA(nullptr, FALSE, mutexName.empty() ? nullptr : mutexName.c_str());
-  if (mutex && GetLastError() == ERROR_ALREADY_EXISTS) {
-    Notice(L"卸载程序已经运行中");
+  uninst::InstanceLock lock(uninst::InstanceMutexName(config.RegisterKey()));
+  if (lock.HeldElsewhere()) {
+    Notice(uninst::kAlreadyRunningMessage);
     return 0;
   }
+  lock.KeepForProcess();
   if (uninst::ProcessRunning("Korvane.exe")) {
     Notice(L"Korvane正在运行中，无法卸载");
     return 0;
   }
   config.LoadPlatformConfig(dir);
-  // Found now, while no window waits: the uninstall button checks against them on the window's
-  // thread.
-  uninst::ProtectedFolders();
-  uninst::MachineGuardFolders();
+  // Found now, while no window waits: the uninstall button judges the folder against them on the
+  // window's thread.
+  uninst::MachineProtectedSet();
 
   ComApartment com;
   WindowKit::CPaintManagerUI::SetInstance(instance);

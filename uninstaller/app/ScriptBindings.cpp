@@ -1,6 +1,16 @@
 #include "ScriptBindings.h"
 
+#include <atomic>
+
 using namespace WindowKit;
+
+namespace {
+std::atomic<int> g_held{0};
+}  // namespace
+
+ScriptCallbacksHeld::ScriptCallbacksHeld() { ++g_held; }
+ScriptCallbacksHeld::~ScriptCallbacksHeld() { --g_held; }
+bool ScriptCallbacksAreHeld() { return g_held.load() > 0; }
 
 void NotifyWithScript(WindowImplBase& window, const ScriptBindings& bindings,
                       const ScriptCallback& callback, TNotifyUI& msg) {
@@ -9,7 +19,7 @@ void NotifyWithScript(WindowImplBase& window, const ScriptBindings& bindings,
     window.WindowImplBase::Notify(msg);
     return;
   }
-  if (msg.pSender && callback) {
+  if (msg.pSender && callback && !ScriptCallbacksAreHeld()) {
     const auto bound = bindings.find(msg.pSender->GetName());
     if (bound != bindings.end()) callback(bound->second - 1);
   }

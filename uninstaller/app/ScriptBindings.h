@@ -16,3 +16,16 @@ using ScriptCallback = std::function<void(int32_t)>;
 // notification goes to the window base.
 void NotifyWithScript(WindowKit::WindowImplBase& window, const ScriptBindings& bindings,
                       const ScriptCallback& callback, WindowKit::TNotifyUI& msg);
+
+// While one of these lives, no bound script function runs: the script itself is waiting inside a
+// call (a clean-up that it started), and a script function started by a click meanwhile would run
+// in the middle of that call, against a script that is not ready for it. The windows' own
+// handling of the click goes on (a close still waits for the clean-up and ends the process).
+class ScriptCallbacksHeld {
+ public:
+  ScriptCallbacksHeld();
+  ~ScriptCallbacksHeld();
+  ScriptCallbacksHeld(const ScriptCallbacksHeld&) = delete;
+  ScriptCallbacksHeld& operator=(const ScriptCallbacksHeld&) = delete;
+};
+bool ScriptCallbacksAreHeld();

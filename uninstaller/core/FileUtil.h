@@ -6,17 +6,27 @@
 #include <string>
 #include <vector>
 
+#include "FileIdentity.h"
+
 namespace uninst {
+
+class HeldRoot;
 
 // What stands at a path, the path's last element taken as it is (a link is not followed).
 enum class EntryKind { Missing, File, Directory, Link };
 
+// The parent of an entry that lies directly in the listed root.
+constexpr size_t kNoParent = static_cast<size_t>(-1);
+
 // One entry of a tree listing, as the listing found it. A link (a reparse point: a junction, a
 // symbolic link) is never entered; only the link itself belongs to the tree.
 struct TreeEntry {
-  std::wstring path;
+  std::wstring path;             // the full path, for the user and the log
+  std::wstring name;             // its element, as its folder lists it
+  size_t parent = kNoParent;     // the listing's index of the folder that holds it
   EntryKind kind = EntryKind::File;
   bool readOnly = false;
+  FileIdentity identity;         // a folder's as its handle reports it; a file's as listed
 };
 
 // Why an entry of a tree was or wasn't removed.
@@ -76,32 +86,17 @@ class file_util {
   virtual std::string DirectoryPart(const std::string& path);
   virtual ~file_util() = default;
 
-  // The removal works on UTF-16 paths through these; they never follow a link.
-  virtual EntryKind Inspect(const std::wstring& path);
-  // The system's own name of a folder (links on its way resolved), against which RemoveEntry
-  // checks what it deletes; empty when the folder can't be opened.
-  virtual std::wstring ObjectName(const std::wstring& dir);
-  // Every entry under root, parents before their contents, in enumeration order. Folders are
-  // entered through handles opened on the folder itself, and only when they lie under root.
-  // False, with the folder that couldn't be read, when the listing is not complete.
-  virtual bool ListTree(const std::wstring& root, std::vector<TreeEntry>& entries,
-                        ListFailure& failure);
-  // Removes one listed entry (a folder only when it is empty) through a handle on the entry
-  // itself, and only when that handle's object lies under rootName (ObjectName of the root).
-  virtual RemoveStatus RemoveEntry(const TreeEntry& entry, const std::wstring& rootName);
-  // RemoveEntry holds open the folder whose files it is removing, for the next file of the same
-  // folder; this lets it go (a folder or a link removed, or the root, lets it go too).
-  virtual void ReleaseHeldFolder();
-  // Removes the (empty) root folder itself, when it still is the object named rootName.
-  virtual RemoveStatus RemoveRoot(const std::wstring& root, const std::wstring& rootName);
+  // The removal's operations: everything goes through the handle of a root that RemovalRoot
+  // opened and judged (see HeldTree).
+  virtual bool ListTree(HeldRoot& root, std::vector<TreeEntry>& entries, ListFailure& failure);
+  virtual RemoveStatus RemoveEntry(HeldRoot& root, const std::vector<TreeEntry>& entries, size_t index);
+  virtual RemoveStatus RemoveRoot(HeldRoot& root);
 };
 
 // A full path in the form the wide file APIs take at any length ("\\?\C:\...").
 std::wstring ExtendedPath(const std::wstring& path);
 // The full path of a path (".", ".." and separators resolved as text; nothing followed).
 std::wstring FullPath(const std::wstring& path);
-// Whether name (an object name) lies strictly under root, compared without regard to case.
-bool ObjectNameUnder(const std::wstring& name, const std::wstring& root);
 
 // Converts with the code page the file APIs use for 8-bit names.
 std::wstring FileSystemPath(const std::string& path);

@@ -175,6 +175,11 @@ bool InstallConfig::LoadInstallerSettings(const std::wstring& dir) {
   return ini && ApplyInstallerSettings(ini.get());
 }
 
+bool InstallConfig::LoadInstallerSettingsText(const std::string& bytes) {
+  IniDictionary ini = ParseIniText(bytes);
+  return ini && ApplyInstallerSettings(ini.get());
+}
+
 bool InstallConfig::ApplyInstallerSettings(const dictionary* ini) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   installDir_ = IniString(ini, "Settings:INSTDIR");

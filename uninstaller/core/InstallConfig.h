@@ -23,6 +23,8 @@ class InstallConfig {
   bool LoadInstallerSettings(const std::string& dir);
   // The same from a UTF-16 directory, which may hold names the ANSI code page can't.
   bool LoadInstallerSettings(const std::wstring& dir);
+  // The same from the file's bytes, read by whoever holds the folder.
+  bool LoadInstallerSettingsText(const std::string& bytes);
   bool LoadPlatformConfig(const std::string& dir);
   bool LoadPlatformConfig(const std::wstring& dir);
   void ResetPlatformDefaults();

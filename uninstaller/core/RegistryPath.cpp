@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "TextUtil.h"
+#include "UserRights.h"
 #include "Win32Base/TextConvert.h"
 #include "Win32Base/UniqueHandle.h"
 
@@ -67,28 +68,48 @@ std::string ReadRegistryText(const std::string& path, const std::string& valueNa
   return win32::ToAnsi(ReadRegistryWide(path, valueName));
 }
 
-std::wstring ReadRegistryWide(const std::string& path, const std::string& valueName) {
+namespace {
+
+// The value's text and type, for REG_SZ and REG_EXPAND_SZ values only.
+bool ReadTextValue(const std::string& path, const std::string& valueName, std::wstring& text, DWORD& type) {
   HKEY root;
   std::wstring subKey;
-  if (!Resolve(path, root, subKey)) return std::wstring();
+  if (!Resolve(path, root, subKey)) return false;
   win32::RegistryKey key = OpenKey(root, subKey, KEY_QUERY_VALUE | KEY_WOW64_32KEY);
-  if (!key) return std::wstring();
+  if (!key) return false;
   const std::wstring name = win32::FromAnsi(valueName);
-  DWORD type = 0, size = 0;
+  DWORD size = 0;
   if (RegQueryValueExW(key.get(), name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
-      type != REG_SZ) {
-    return std::wstring();
+      (type != REG_SZ && type != REG_EXPAND_SZ)) {
+    return false;
   }
   // Twice the reported size and zero-filled: the text always ends inside the buffer, even when
   // the stored value lacks its terminator.
   std::vector<wchar_t> buffer(static_cast<size_t>(size) + 1, L'\0');
   DWORD bytes = static_cast<DWORD>(buffer.size() * sizeof(wchar_t) - sizeof(wchar_t));
-  if (RegQueryValueExW(key.get(), name.c_str(), nullptr, &type,
-                       reinterpret_cast<BYTE*>(buffer.data()), &bytes) != ERROR_SUCCESS ||
-      type != REG_SZ) {
-    return std::wstring();
+  DWORD again = 0;
+  if (RegQueryValueExW(key.get(), name.c_str(), nullptr, &again, reinterpret_cast<BYTE*>(buffer.data()),
+                       &bytes) != ERROR_SUCCESS ||
+      again != type) {
+    return false;
   }
-  return std::wstring(buffer.data());
+  text = buffer.data();
+  return true;
+}
+
+}  // namespace
+
+std::wstring ReadRegistryWide(const std::string& path, const std::string& valueName) {
+  std::wstring text;
+  DWORD type = 0;
+  return ReadTextValue(path, valueName, text, type) && type == REG_SZ ? text : std::wstring();
+}
+
+std::wstring ReadRegistryFolder(const std::string& path, const std::string& valueName) {
+  std::wstring text;
+  DWORD type = 0;
+  if (!ReadTextValue(path, valueName, text, type)) return std::wstring();
+  return type == REG_EXPAND_SZ ? ExpandForUser(text) : text;
 }
 
 bool DeleteRegistryValue(const std::string& path, const std::string& valueName) {

@@ -20,6 +20,9 @@ HKEY RootKeyFromName(const std::string& name);
 std::string ReadRegistryText(const std::string& path, const std::string& valueName);
 // The same value as stored, for paths: no code page stands between the text and the folder.
 std::wstring ReadRegistryWide(const std::string& path, const std::string& valueName);
+// A folder's path: a REG_SZ value as stored, a REG_EXPAND_SZ value with its variables expanded
+// as the user who started the elevation sees them; empty for anything else.
+std::wstring ReadRegistryFolder(const std::string& path, const std::string& valueName);
 // Deletions never report failure.
 bool DeleteRegistryValue(const std::string& path, const std::string& valueName);
 // A key that still has sub-keys stays.

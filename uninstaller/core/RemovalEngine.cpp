@@ -3,11 +3,16 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <utility>
 
+#include "HeldTree.h"
 #include "InstallConfig.h"
+#include "InstanceLock.h"
+#include "ProtectedFolders.h"
 #include "RegistryPath.h"
+#include "SelfRemoval.h"
 #include "Shortcuts.h"
-#include "TextUtil.h"
+#include "UserRights.h"
 #include "Win32Base/TextConvert.h"
 
 namespace uninst {
@@ -15,30 +20,18 @@ namespace uninst {
 const wchar_t kKeepResourcesQuestion[] = L"是否保留本地资源文件？";
 const wchar_t kRemovalCaption[] = L"卸载提示";
 const wchar_t kDamagedInstallationMessage[] = L"卸载程序损坏，为避免误删文件，请手动卸载游戏";
+const wchar_t kAlreadyRunningMessage[] = L"卸载程序已经运行中";
+const wchar_t kDefaultResourceFolder[] = L"assetbundleres";
 
-std::wstring ProtectedDirectoryMessage(const std::wstring& dir) {
-  return L"目录“" + dir +
-         L"”是磁盘根目录或系统、用户文件夹，为避免误删文件，卸载程序没有删除任何文件，"
-         L"请手动卸载游戏";
+std::wstring RefusedFolderMessage(const std::wstring& dir, const RootVerdict& verdict) {
+  return L"目录“" + dir + L"”" + RefusalWording(verdict) +
+         L"，为避免误删文件，卸载程序没有删除任何文件，请手动卸载游戏";
 }
 
 std::wstring ListingFailedMessage(const ListFailure& failure) {
   return L"无法读取目录“" + failure.dir + L"”（错误 " + std::to_wstring(failure.error) +
          L"），为避免只删除一部分，卸载程序没有删除任何文件，快捷方式和卸载信息也都保留。"
          L"请关闭正在使用游戏文件的程序后重试。";
-}
-
-std::wstring ResourceRefusalWording(ResourceRefusal refusal) {
-  switch (refusal) {
-    case ResourceRefusal::None: return std::wstring();
-    case ResourceRefusal::NotAbsolute: return L"不是完整路径或是磁盘根目录";
-    case ResourceRefusal::LinkOnTheWay: return L"路径中有链接";
-    case ResourceRefusal::WindowsFolder: return L"位于 Windows 文件夹中";
-    case ResourceRefusal::KnownFolder: return L"是系统或用户文件夹";
-    case ResourceRefusal::OtherProfile: return L"位于其他用户的文件夹中";
-    case ResourceRefusal::HoldsInstallation: return L"包含安装目录";
-  }
-  return std::wstring();
 }
 
 ResourceCase ClassifyResources(bool resourcesExist, bool resourcesInside, bool deleteResources) {
@@ -52,120 +45,78 @@ int ProgressPercent(size_t done, size_t total) {
   return static_cast<int>(static_cast<double>(done) * 100.0 / static_cast<double>(total));
 }
 
-namespace {
-
-std::wstring Upper(std::wstring text) {
-  if (!text.empty()) CharUpperBuffW(&text[0], static_cast<DWORD>(text.size()));
-  return text;
-}
-
-bool Contains(const std::wstring& haystack, const std::wstring& needle) {
-  return !needle.empty() && Upper(haystack).find(Upper(needle)) != std::wstring::npos;
-}
-
-// The long form of a full path where it exists, so that a short name compares equal to its long
-// one. Names on the way are looked up one by one; links are named, not followed.
-std::wstring LongPath(const std::wstring& path) {
-  std::vector<wchar_t> buffer(32768);
-  const DWORD n = GetLongPathNameW(path.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
-  return n > 0 && n < buffer.size() ? std::wstring(buffer.data(), n) : path;
-}
-
-// A relative text would name a folder beside wherever the program happens to run.
-bool IsFullFolderPath(const std::wstring& text) {
-  return !IsDangerousRemovalTarget(NormaliseGuardPath(text), {});
-}
-
-std::wstring ComparablePath(const std::wstring& path) {
-  const std::wstring full = FullPath(path);
-  return full.empty() ? std::wstring() : NormaliseGuardPath(LongPath(full));
-}
-
-}  // namespace
-
-bool FileKeptWithResources(const std::wstring& path, const std::wstring& resourceDir) {
-  return Contains(path, resourceDir);
-}
-
-bool DirectoryKeptWithResources(const std::wstring& dir, const std::wstring& resourceDir) {
-  return Contains(dir, resourceDir) || Contains(resourceDir, dir + L"\\");
+std::vector<bool> KeptWithResources(const std::vector<TreeEntry>& entries, const FileIdentity& root,
+                                    const FileIdentity& resources,
+                                    const std::vector<FileIdentity>& resourceChain) {
+  std::vector<bool> kept(entries.size(), false);
+  std::vector<bool> inResources(entries.size(), false);
+  // A folder's entries follow it in the listing, so its own answer is known when theirs is asked.
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const TreeEntry& entry = entries[i];
+    const bool isFolder = entry.kind == EntryKind::Directory;
+    const bool parentInResources = entry.parent == kNoParent ? root == resources
+                                                             : entry.parent < i && inResources[entry.parent];
+    inResources[i] = parentInResources || (isFolder && entry.identity == resources);
+    kept[i] = inResources[i] || (isFolder && ChainHolds(resourceChain, entry.identity));
+  }
+  return kept;
 }
 
 std::wstring DefaultResourceDir(const std::wstring& installDir) {
-  return installDir + L"\\assetbundleres";
+  return installDir + L"\\" + kDefaultResourceFolder;
 }
 
-std::wstring ResourcesInsideAsListed(const std::wstring& installDir, const std::wstring& resourceDir) {
-  const std::wstring d = ComparablePath(installDir);
-  const std::wstring r = ComparablePath(resourceDir);
-  if (d.empty() || r.empty() || (r != d && !IsAncestorPath(d, r))) return std::wstring();
-  std::wstring listed = FullPath(installDir);
-  return listed + r.substr(d.size());
+const wchar_t* CleanupResultWord(CleanupResult result) {
+  switch (result) {
+    case CleanupResult::Removed: return L"removed";
+    case CleanupResult::Incomplete: return L"incomplete";
+    default: return L"refused";
+  }
 }
 
 namespace {
 
-// Where the resources are and what may happen to them, decided before anything is touched.
+// Where the resources are and what may happen to them, decided before the question; nothing is
+// held across it.
 struct ResourcePlan {
-  std::wstring r;             // full path
+  std::wstring shown;          // for the user and the log
+  std::wstring text;           // the "AppData" text; empty for the default place
   bool explicitR = false;
   bool inside = false;
-  bool exists = false;        // a real folder the user is asked about
-  std::wstring keptAsListed;  // inside: R as the listing of D spells it
-  ResourceRefusal refusal = ResourceRefusal::None;
+  bool exists = false;         // a real folder the user is asked about
+  FileIdentity identity;       // inside: the folder that stays when kept
+  std::vector<FileIdentity> chain;
+  RootVerdict refusal;
 };
 
-ResourcePlan PlanResources(const std::wstring& d, const std::wstring& appData, file_util& files) {
+ResourcePlan PlanResources(const HeldRoot& d, const std::wstring& appData, const ProtectedSet* set) {
   ResourcePlan plan;
-  plan.explicitR = !appData.empty();
-  if (plan.explicitR && !IsFullFolderPath(appData)) {
-    plan.r = appData;
-    plan.refusal = ResourceRefusal::NotAbsolute;
-    return plan;
-  }
-  plan.r = plan.explicitR ? FullPath(appData) : DefaultResourceDir(d);
-  plan.keptAsListed = ResourcesInsideAsListed(d, plan.r);
-  plan.inside = !plan.keptAsListed.empty();
-  if (plan.inside) {
-    // Inside D the resources count only as a real folder reached without a link: a link there is
-    // one more entry of D, removed as a link, and its target is nobody's business here.
-    const std::wstring& listed = plan.keptAsListed;
-    bool real = true;
-    for (size_t at = listed.find(L'\\', d.size()); real && at != std::wstring::npos;
-         at = listed.find(L'\\', at + 1)) {
-      const size_t next = listed.find(L'\\', at + 1);
-      const EntryKind kind = files.Inspect(listed.substr(0, next));
-      real = kind == EntryKind::Directory;
+  if (appData.empty()) {
+    plan.shown = DefaultResourceDir(d.path());
+    FileIdentity identity;
+    if (FindSubfolder(d, kDefaultResourceFolder, identity)) {
+      plan.inside = plan.exists = true;
+      plan.identity = identity;
+      plan.chain = d.chain();
+      plan.chain.push_back(identity);
     }
-    plan.exists = real && (listed.size() > d.size() || files.Inspect(listed) == EntryKind::Directory);
     return plan;
   }
-  plan.refusal = OutsideResourcesRefusal(plan.r, d);
-  plan.exists = plan.refusal == ResourceRefusal::None && files.Inspect(plan.r) == EntryKind::Directory;
+  plan.explicitR = true;
+  plan.text = appData;
+  // A value the user can write is looked at with the user's rights.
+  UserRightsScope user;
+  const AcquiredRoot r = AcquireRoot(appData, RootContext{RootRole::NamedByUser, set, d.chain()});
+  plan.shown = r.path;
+  if (r.state == RootState::Refused) {
+    plan.refusal = r.verdict;
+  } else if (r.state == RootState::Present) {
+    plan.inside = r.insideInstallation;
+    plan.exists = true;
+    plan.identity = r.chain.back();
+    plan.chain = r.chain;
+  }
   return plan;
-}
-
-// Both trees a removal takes, listed in full before anything goes, and the names its deletions
-// are checked against.
-struct ListedTrees {
-  std::vector<TreeEntry> installation;
-  std::vector<TreeEntry> outside;  // the resources outside D, when they go too
-  std::wstring dName;
-  std::wstring rName;
-  bool ok = true;
-  ListFailure failure;
-};
-
-ListedTrees ListTrees(const std::wstring& d, const ResourcePlan& resources, ResourceCase which,
-                      file_util& files) {
-  ListedTrees trees;
-  trees.ok = files.ListTree(d, trees.installation, trees.failure);
-  if (trees.ok && which == ResourceCase::OutsideDelete)
-    trees.ok = files.ListTree(resources.r, trees.outside, trees.failure);
-  if (!trees.ok) return trees;
-  trees.dName = files.ObjectName(d);
-  if (which == ResourceCase::OutsideDelete) trees.rName = files.ObjectName(resources.r);
-  return trees;
 }
 
 // A removal in progress: what it removes, how it tells, and what stayed.
@@ -176,15 +127,17 @@ class Removal {
       : files_(files), observer_(observer), log_(log), visible_(visible),
         ownProgram_(std::move(ownProgram)) {}
 
-  // Removes the files of the listing one by one (with the resources kept inside, only those away
-  // from them), moving the progress bar; skipped files still count.
-  void RemoveFiles(const std::vector<TreeEntry>& entries, const std::wstring& rootName,
-                   const std::wstring& keptResources, size_t& done, size_t total) {
-    for (const TreeEntry& entry : entries) {
-      if (entry.kind != EntryKind::File) continue;
-      if (keptResources.empty() || !FileKeptWithResources(entry.path, keptResources)) {
-        if (visible_) observer_.ShowCurrentFile(entry.path);
-        Remove(entry, rootName);
+  // Removes the listed files one by one (with the resources kept inside, only those away from
+  // them), moving the progress bar; skipped files still count. asUser: with the rights of the
+  // user who named the folder.
+  void RemoveFiles(HeldRoot& root, const std::vector<TreeEntry>& entries, const std::vector<bool>& kept,
+                   bool asUser, size_t& done, size_t total) {
+    UserRights rights(asUser);
+    for (size_t i = 0; i < entries.size(); ++i) {
+      if (entries[i].kind != EntryKind::File) continue;
+      if (kept.empty() || !kept[i]) {
+        if (visible_) observer_.ShowCurrentFile(entries[i].path);
+        Remove(root, entries, i);
       }
       ++done;
       // The bar moves in whole percents: a value it already shows is not sent again.
@@ -192,23 +145,23 @@ class Removal {
       if (visible_ && percent != shownPercent_) observer_.SetProgressValue(percent);
       shownPercent_ = percent;
     }
-    files_.ReleaseHeldFolder();
+    ReleaseHeldFolders(root);
   }
 
   // Folders and links, contents before the folder that holds them.
-  void RemoveFolders(const std::vector<TreeEntry>& entries, const std::wstring& rootName,
-                     const std::wstring& keptResources) {
-    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
-      if (it->kind == EntryKind::File) continue;
-      if (!keptResources.empty() && DirectoryKeptWithResources(it->path, keptResources)) continue;
-      if (visible_) observer_.ShowCurrentFile(it->path);
-      Remove(*it, rootName);
+  void RemoveFolders(HeldRoot& root, const std::vector<TreeEntry>& entries, const std::vector<bool>& kept,
+                     bool asUser) {
+    UserRights rights(asUser);
+    for (size_t i = entries.size(); i-- > 0;) {
+      if (entries[i].kind == EntryKind::File || (!kept.empty() && kept[i])) continue;
+      if (visible_) observer_.ShowCurrentFile(entries[i].path);
+      Remove(root, entries, i);
     }
   }
 
-  void RemoveRootFolder(const std::wstring& root, const std::wstring& rootName) {
-    const RemoveStatus status = files_.RemoveRoot(root, rootName);
-    Record(root, status, /*folder=*/true);
+  void RemoveRootFolder(HeldRoot& root, bool asUser) {
+    UserRights rights(asUser);
+    Record(root.path(), files_.RemoveRoot(root), /*folder=*/true);
   }
 
   void Keep(Leftover leftover) {
@@ -222,10 +175,27 @@ class Removal {
       return l.reason == LeftReason::Link || l.reason == LeftReason::Outside;
     });
   }
+  // Whether anything stayed that the user didn't choose to keep.
+  bool SomethingStayed() const {
+    return std::any_of(leftovers_.begin(), leftovers_.end(),
+                       [](const Leftover& l) { return l.reason != LeftReason::ResourcesKept; });
+  }
 
  private:
-  void Remove(const TreeEntry& entry, const std::wstring& rootName) {
-    Record(entry.path, files_.RemoveEntry(entry, rootName), entry.kind == EntryKind::Directory);
+  // The user's rights for one stage, or nothing changed.
+  class UserRights {
+   public:
+    explicit UserRights(bool asUser) {
+      if (asUser) scope_ = std::make_unique<UserRightsScope>();
+    }
+
+   private:
+    std::unique_ptr<UserRightsScope> scope_;
+  };
+
+  void Remove(HeldRoot& root, const std::vector<TreeEntry>& entries, size_t index) {
+    Record(entries[index].path, files_.RemoveEntry(root, entries, index),
+           entries[index].kind == EntryKind::Directory);
   }
 
   void Record(const std::wstring& path, RemoveStatus status, bool folder) {
@@ -259,30 +229,87 @@ class Removal {
   int shownPercent_ = -1;
 };
 
+size_t CountFiles(const std::vector<TreeEntry>& entries) {
+  return static_cast<size_t>(std::count_if(entries.begin(), entries.end(),
+                                           [](const TreeEntry& e) { return e.kind == EntryKind::File; }));
+}
+
+// The resource folder outside the installation, opened and judged again after the question and
+// held from here on; the plan learns why when it may not go after all.
+std::shared_ptr<HeldRoot> AcquireOutsideResources(const HeldRoot& d, ResourcePlan& plan,
+                                                  const ProtectedSet* set) {
+  UserRightsScope user;
+  AcquiredRoot r = AcquireRoot(plan.text, RootContext{RootRole::NamedByUser, set, d.chain()});
+  if (r.state == RootState::Refused) {
+    plan.refusal = r.verdict;
+    return nullptr;
+  }
+  if (r.state == RootState::Present && r.insideInstallation) {
+    plan.refusal.refusal = RootRefusal::Changed;
+    return nullptr;
+  }
+  return r.held;  // null when it went meanwhile: nothing left to remove
+}
+
+// Both trees a removal takes, listed in full before anything goes.
+struct ListedTrees {
+  std::vector<TreeEntry> installation;
+  std::vector<TreeEntry> outside;  // the resources outside D, when they go too
+  bool ok = true;
+  ListFailure failure;
+};
+
+ListedTrees ListTrees(file_util& files, HeldRoot& d, bool dAsUser, HeldRoot* r) {
+  ListedTrees trees;
+  {
+    std::unique_ptr<UserRightsScope> user(dAsUser ? new UserRightsScope : nullptr);
+    trees.ok = files.ListTree(d, trees.installation, trees.failure);
+  }
+  if (trees.ok && r) {
+    UserRightsScope user;
+    trees.ok = files.ListTree(*r, trees.outside, trees.failure);
+  }
+  return trees;
+}
+
+void NoteRefusal(const RemovalLog& log, const std::wstring& dir, const RootVerdict& verdict) {
+  log.Note("refused " + win32::ToUtf8(dir) + ": " + RefusalLogWords(verdict));
+}
+
 }  // namespace
 
-RemovalOutcome RemoveInstallation(const RemovalJob& job, RemovalObserver& observer,
-                                  file_util& files, const RemovalLog& log) {
+RemovalOutcome RemoveInstallation(const RemovalJob& job, RemovalObserver& observer, file_util& files,
+                                  const RemovalLog& log) {
   RemovalOutcome outcome;
-  const std::wstring d = FullPath(job.installDir);
-  if (!IsFullFolderPath(job.installDir) || d.empty() || IsProtectedDirectory(d)) {
-    const std::wstring message = ProtectedDirectoryMessage(job.installDir);
-    log.Note("refused " + win32::ToUtf8(job.installDir) + ": a drive root or a system or user folder");
-    observer.ShowNotice(message, kRemovalCaption);
-    observer.ShowErrorPage(message);
-    outcome.refused = true;
-    return outcome;
+  // Gathered as the program itself, never while acting for the user.
+  const ProtectedSet* set = job.protectedSet ? job.protectedSet : &MachineProtectedSet();
+  std::shared_ptr<HeldRoot> d = job.heldInstallDir;
+  if (!d) {
+    AcquiredRoot acquired = AcquireRoot(job.installDir, RootContext{RootRole::Installation, set, {}});
+    if (acquired.state != RootState::Present) {
+      RootVerdict verdict = acquired.verdict;
+      if (acquired.state == RootState::Missing) verdict.refusal = RootRefusal::NotAFolder;
+      const std::wstring message = RefusedFolderMessage(job.installDir, verdict);
+      NoteRefusal(log, job.installDir, verdict);
+      observer.ShowNotice(message, kRemovalCaption);
+      observer.ShowErrorPage(message);
+      outcome.refused = true;
+      return outcome;
+    }
+    d = acquired.held;
   }
 
   observer.ShowProgressPage();
-  const ResourcePlan resources = PlanResources(d, job.resourceDir, files);
+  ResourcePlan resources = PlanResources(*d, job.resourceDir, set);
   const bool deleteResources = resources.exists ? !observer.KeepLocalResources() : true;
   const ResourceCase which = ClassifyResources(resources.exists, resources.inside, deleteResources);
   const bool filtered = which == ResourceCase::InsideKeep;
+  std::shared_ptr<HeldRoot> r;
+  if (which == ResourceCase::OutsideDelete) r = AcquireOutsideResources(*d, resources, set);
 
   // Everything is listed before anything goes: a listing that fails leaves the installation
   // whole, with its shortcuts, entry and values, rather than half removed.
-  const ListedTrees trees = ListTrees(d, resources, which, files);
+  ListedTrees trees = ListTrees(files, *d, false, r.get());
   if (!trees.ok) {
     log.Note("nothing removed: could not list " + win32::ToUtf8(trees.failure.dir) + " (error " +
              std::to_string(trees.failure.error) + ")");
@@ -291,112 +318,148 @@ RemovalOutcome RemoveInstallation(const RemovalJob& job, RemovalObserver& observ
     return outcome;
   }
 
-  Removal removal(files, observer, log, true, d + L"\\uninstaller.exe");
-  if (resources.refusal != ResourceRefusal::None) {
-    removal.Keep(Leftover{resources.r, LeftReason::ResourcesRefused,
-                          ResourceRefusalWording(resources.refusal)});
+  Removal removal(files, observer, log, true, d->path() + L"\\uninstaller.exe");
+  if (!resources.refusal.ok()) {
+    removal.Keep(Leftover{resources.shown, LeftReason::ResourcesRefused, RefusalWording(resources.refusal)});
   } else if (resources.exists && !deleteResources) {
-    removal.Keep(Leftover{resources.r, LeftReason::ResourcesKept, std::wstring()});
+    removal.Keep(Leftover{resources.shown, LeftReason::ResourcesKept, std::wstring()});
   }
-
-  auto countFiles = [](const std::vector<TreeEntry>& entries) {
-    return static_cast<size_t>(std::count_if(entries.begin(), entries.end(), [](const TreeEntry& e) {
-      return e.kind == EntryKind::File;
-    }));
-  };
-  const size_t total = countFiles(trees.installation) + countFiles(trees.outside);
-  const std::wstring kept = filtered ? resources.keptAsListed : std::wstring();
+  const std::vector<bool> kept =
+      filtered ? KeptWithResources(trees.installation, d->identity(), resources.identity, resources.chain)
+               : std::vector<bool>();
+  const size_t total = CountFiles(trees.installation) + CountFiles(trees.outside);
 
   observer.SetProgressRange(0, 100);
   size_t done = 0;
-  removal.RemoveFiles(trees.installation, trees.dName, kept, done, total);
-  removal.RemoveFiles(trees.outside, trees.rName, std::wstring(), done, total);
+  removal.RemoveFiles(*d, trees.installation, kept, false, done, total);
+  if (r) removal.RemoveFiles(*r, trees.outside, {}, true, done, total);
   if (total > 0) {
-    if (which == ResourceCase::OutsideDelete) {
-      observer.ShowCurrentFile(resources.r);
-      removal.RemoveFolders(trees.outside, trees.rName, std::wstring());
-      removal.RemoveRootFolder(resources.r, trees.rName);
+    if (r) {
+      observer.ShowCurrentFile(r->path());
+      removal.RemoveFolders(*r, trees.outside, {}, true);
+      removal.RemoveRootFolder(*r, true);
     } else if (!filtered) {
-      observer.ShowCurrentFile(d);
+      observer.ShowCurrentFile(d->path());
     }
-    removal.RemoveFolders(trees.installation, trees.dName, kept);
+    removal.RemoveFolders(*d, trees.installation, kept, false);
   }
+  r.reset();
 
   // Before the finish page: the process may end as soon as the user sees it.
-  if (resources.explicitR && deleteResources && resources.refusal == ResourceRefusal::None) {
+  if (resources.explicitR && deleteResources && resources.refusal.ok()) {
     DeleteRegistryValue(job.registerKey, "AppData");
   }
   if (!job.shortcutName.empty()) {
     RemoveShortcuts(job.shortcutName);
     DeleteUninstallEntry(job.shortcutName);
   }
-  // A link that stayed must not meet a removal that would follow it.
   outcome.removeInstallDir = !filtered && !removal.LinksStayed();
   outcome.leftovers = removal.leftovers();
-  log.Note("finished " + win32::ToUtf8(d) + ": " + std::to_string(outcome.leftovers.size()) + " left");
-  observer.ShowFinishPage(outcome.removeInstallDir, LeftoverText(outcome.leftovers));
+  log.Note("finished " + win32::ToUtf8(d->path()) + ": " + std::to_string(outcome.leftovers.size()) + " left");
+  std::wstring text = LeftoverText(outcome.leftovers, log.file());
+  // What can't remove the program's own file is said now, while the user still reads the page.
+  const SelfRemovalPlan self = PlanSelfRemovalHere(d->path());
+  if (!self.note.empty()) text += (text.empty() ? L"" : L"\n") + self.note;
+  observer.ShowFinishPage(outcome.removeInstallDir, text);
   return outcome;
 }
 
-CleanupResult RemoveOldInstallation(const std::wstring& directory, RemovalObserver& observer,
-                                    file_util& files, const RemovalLog& log,
-                                    std::vector<Leftover>* leftovers) {
-  // A record of its own: the settings of the older installation are nobody else's business.
-  InstallConfig config;
-  if (!config.LoadInstallerSettings(directory)) {
-    observer.ShowNotice(kDamagedInstallationMessage, kRemovalCaption);
-    return CleanupResult::NoSettings;
+CleanupResult RemoveOldInstallation(const std::wstring& directory, RemovalObserver& observer, file_util& files,
+                                    const RemovalLog& log, std::vector<Leftover>* leftovers,
+                                    const ProtectedSet* protectedSet) {
+  // Gathered as the program itself, never while acting for the user.
+  if (!protectedSet) protectedSet = &MachineProtectedSet();
+  // The folder the script gave, opened and judged once and held to the end; a value the user
+  // can write chose it, so everything in it is done with the user's rights.
+  AcquiredRoot given;
+  {
+    UserRightsScope user;
+    given = AcquireRoot(directory, RootContext{RootRole::NamedByUser, protectedSet, {}});
   }
-  const std::wstring d = FullPath(config.InstallDirWide());
-  // Without a directory the file names nothing to remove: it is as damaged as a missing file.
-  if (config.InstallDirWide().empty() || d.empty()) {
-    observer.ShowNotice(kDamagedInstallationMessage, kRemovalCaption);
-    return CleanupResult::NoSettings;
-  }
-  if (!IsFullFolderPath(config.InstallDirWide()) || IsProtectedDirectory(d)) {
-    observer.ShowNotice(ProtectedDirectoryMessage(config.InstallDirWide()), kRemovalCaption);
+  if (given.state == RootState::Refused) {
+    NoteRefusal(log, directory, given.verdict);
+    observer.ShowNotice(RefusedFolderMessage(directory, given.verdict), kRemovalCaption);
     return CleanupResult::Refused;
   }
-  // An installation that is already gone leaves nothing to ask about.
-  if (files.Inspect(d) == EntryKind::Missing) return CleanupResult::Done;
+  // A record of its own, read through the folder's handle: the settings of the older
+  // installation are nobody else's business.
+  InstallConfig config;
+  std::string settings;
+  if (given.state != RootState::Present || !ReadFileIn(*given.held, L"installer.ini", settings, 1 << 20) ||
+      !config.LoadInstallerSettingsText(settings) || config.InstallDirWide().empty()) {
+    observer.ShowNotice(kDamagedInstallationMessage, kRemovalCaption);
+    return CleanupResult::NoSettings;
+  }
+  const std::shared_ptr<HeldRoot> held = given.held;
+  HeldRoot& d = *held;
+  // The file must name the folder it lies in: a clean-up never reaches further than the folder
+  // it was given.
+  const std::wstring named = config.InstallDirWide();
+  AcquiredRoot namedRoot;
+  {
+    UserRightsScope user;
+    namedRoot = AcquireRoot(named, RootContext{RootRole::NamedByUser, protectedSet, {}});
+  }
+  if (namedRoot.state != RootState::Present || namedRoot.held->identity() != d.identity()) {
+    RootVerdict verdict = namedRoot.verdict;
+    if (verdict.ok()) verdict.refusal = RootRefusal::NotTheInstallation;
+    NoteRefusal(log, named, verdict);
+    observer.ShowNotice(RefusedFolderMessage(named, verdict), kRemovalCaption);
+    return CleanupResult::Refused;
+  }
+  namedRoot.held.reset();
+
   const std::string registerKey = config.RegisterKey();
-  const ResourcePlan resources = PlanResources(d, ReadRegistryWide(registerKey, "AppData"), files);
+  InstanceLock lock(InstanceMutexName(registerKey));
+  if (lock.HeldElsewhere()) {
+    log.Note("refused " + win32::ToUtf8(d.path()) + ": another uninstaller runs");
+    observer.ShowNotice(kAlreadyRunningMessage, kRemovalCaption);
+    return CleanupResult::Busy;
+  }
+
+  ResourcePlan resources = PlanResources(d, ReadRegistryFolder(registerKey, "AppData"), protectedSet);
   const bool deleteResources = resources.exists ? !observer.KeepLocalResources() : true;
   const ResourceCase which = ClassifyResources(resources.exists, resources.inside, deleteResources);
   const bool filtered = which == ResourceCase::InsideKeep;
+  std::shared_ptr<HeldRoot> r;
+  if (which == ResourceCase::OutsideDelete) r = AcquireOutsideResources(d, resources, protectedSet);
 
-  const ListedTrees trees = ListTrees(d, resources, which, files);
+  ListedTrees trees = ListTrees(files, d, true, r.get());
   if (!trees.ok) {
+    log.Note("nothing removed: could not list " + win32::ToUtf8(trees.failure.dir) + " (error " +
+             std::to_string(trees.failure.error) + ")");
     observer.ShowNotice(ListingFailedMessage(trees.failure), kRemovalCaption);
     return CleanupResult::Refused;
   }
   Removal removal(files, observer, log, false, std::wstring());
-  if (resources.refusal != ResourceRefusal::None) {
-    removal.Keep(Leftover{resources.r, LeftReason::ResourcesRefused,
-                          ResourceRefusalWording(resources.refusal)});
+  if (!resources.refusal.ok()) {
+    removal.Keep(Leftover{resources.shown, LeftReason::ResourcesRefused, RefusalWording(resources.refusal)});
+  } else if (resources.exists && !deleteResources) {
+    removal.Keep(Leftover{resources.shown, LeftReason::ResourcesKept, std::wstring()});
   }
-  const std::wstring kept = filtered ? resources.keptAsListed : std::wstring();
+  const std::vector<bool> kept =
+      filtered ? KeptWithResources(trees.installation, d.identity(), resources.identity, resources.chain)
+               : std::vector<bool>();
   size_t done = 0;
   const size_t total = trees.installation.size() + trees.outside.size();
-  removal.RemoveFiles(trees.installation, trees.dName, kept, done, total);
-  removal.RemoveFiles(trees.outside, trees.rName, std::wstring(), done, total);
+  removal.RemoveFiles(d, trees.installation, kept, true, done, total);
+  if (r) removal.RemoveFiles(*r, trees.outside, {}, true, done, total);
   // An installation without files is left as it is.
-  const bool anyFile = std::any_of(trees.installation.begin(), trees.installation.end(),
-                                   [](const TreeEntry& e) { return e.kind == EntryKind::File; });
-  if (anyFile) {
-    removal.RemoveFolders(trees.installation, trees.dName, kept);
-    if (!filtered) removal.RemoveRootFolder(d, trees.dName);
-    if (which == ResourceCase::OutsideDelete) {
-      removal.RemoveFolders(trees.outside, trees.rName, std::wstring());
-      removal.RemoveRootFolder(resources.r, trees.rName);
+  if (CountFiles(trees.installation) > 0) {
+    removal.RemoveFolders(d, trees.installation, kept, true);
+    if (!filtered) removal.RemoveRootFolder(d, true);
+    if (r) {
+      removal.RemoveFolders(*r, trees.outside, {}, true);
+      removal.RemoveRootFolder(*r, true);
     }
   }
-  if (resources.explicitR && deleteResources && resources.refusal == ResourceRefusal::None) {
+  r.reset();
+  if (resources.explicitR && deleteResources && resources.refusal.ok()) {
     DeleteRegistryValue(registerKey, "AppData");
   }
   if (leftovers) *leftovers = removal.leftovers();
-  log.Note("finished " + win32::ToUtf8(d) + ": " + std::to_string(removal.leftovers().size()) + " left");
-  return CleanupResult::Done;
+  log.Note("finished " + win32::ToUtf8(d.path()) + ": " + std::to_string(removal.leftovers().size()) + " left");
+  return removal.SomethingStayed() ? CleanupResult::Incomplete : CleanupResult::Removed;
 }
 
 }  // namespace uninst

@@ -1,18 +1,20 @@
 #pragma once
-// Removal of an installation: the wizard's uninstall and the reinstall clean-up. Paths are UTF-16
-// from the registry and the file system to the window: no code page stands between a name and
-// the object it names.
+// Removal of an installation: the wizard's uninstall and the reinstall clean-up. Every folder it
+// empties is opened once and judged by what it is (RemovalRoot), and held until the removal
+// ends; everything below is reached through that handle. Paths are UTF-16 from the registry and
+// the file system to the window: no code page stands between a name and the object it names.
 #include <cstddef>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "FileUtil.h"
-#include "RemovalGuard.h"
 #include "RemovalLog.h"
+#include "RemovalRoot.h"
+#include "RootRules.h"
 
 namespace uninst {
-
-class InstallConfig;
 
 // What a removal shows and asks. The engine calls it from its worker thread; an implementation
 // that drives a window carries the calls to the window's thread itself, in the order made.
@@ -24,11 +26,12 @@ class RemovalObserver {
   virtual void SetProgressRange(int /*minimum*/, int /*maximum*/) {}
   virtual void SetProgressValue(int /*value*/) {}
   virtual void ShowCurrentFile(const std::wstring& /*path*/) {}
-  // Whether the user keeps the local resource files; asked only when they exist.
+  // Whether the user keeps the local resource files; asked only when they exist, and always
+  // before the folder that the answer concerns is opened for its removal.
   virtual bool KeepLocalResources() = 0;
   // Hides the other pages and shows the finish page. removeInstallDir says whether the install
-  // directory may go as a whole once the program has ended; leftovers tells the user what stayed
-  // and why (empty when everything went).
+  // directory may go once the program has ended; leftovers tells the user what stayed and why
+  // (empty when everything went).
   virtual void ShowFinishPage(bool /*removeInstallDir*/, const std::wstring& /*leftovers*/) {}
   // Instead of the finish page, when the removal couldn't be done: nothing of the installation
   // was removed, its shortcuts, entry and registry values are all still there.
@@ -40,38 +43,50 @@ class RemovalObserver {
 extern const wchar_t kKeepResourcesQuestion[];
 extern const wchar_t kRemovalCaption[];
 extern const wchar_t kDamagedInstallationMessage[];
-std::wstring ProtectedDirectoryMessage(const std::wstring& dir);
+extern const wchar_t kAlreadyRunningMessage[];
+extern const wchar_t kDefaultResourceFolder[];
+// "目录“dir”…": why a folder may not be emptied, and that nothing was removed.
+std::wstring RefusedFolderMessage(const std::wstring& dir, const RootVerdict& verdict);
 std::wstring ListingFailedMessage(const ListFailure& failure);
-std::wstring ResourceRefusalWording(ResourceRefusal refusal);
 
 enum class ResourceCase { Absent, OutsideDelete, OutsideKeep, InsideDelete, InsideKeep };
 
 ResourceCase ClassifyResources(bool resourcesExist, bool resourcesInside, bool deleteResources);
 // i x 100 / n, truncated.
 int ProgressPercent(size_t done, size_t total);
-// Whether the resource directory lies inside the install directory (or is it), decided on the
-// text of full, long paths: ".", "..", short names, separators and case don't matter, and no
-// link is followed. Inside: the resource directory spelled as a listing of installDir spells it
-// (installDir followed by the rest of the path); outside: empty.
-std::wstring ResourcesInsideAsListed(const std::wstring& installDir, const std::wstring& resourceDir);
-// With the resources kept inside D, a file stays when the resource directory's text occurs in
-// its path, and a directory stays also when it is on the way from D to the resources.
-bool FileKeptWithResources(const std::wstring& path, const std::wstring& resourceDir);
-bool DirectoryKeptWithResources(const std::wstring& dir, const std::wstring& resourceDir);
+// With the resources kept inside the installation, which entries of its listing (of the folder
+// `root`) stay: the resource folder (known by its identity) with everything in it, and the
+// folders on the way from the installation down to it (resourceChain). Whole folders, never a
+// likeness of names: "assetbundleres_old" is not "assetbundleres".
+std::vector<bool> KeptWithResources(const std::vector<TreeEntry>& entries, const FileIdentity& root,
+                                    const FileIdentity& resources,
+                                    const std::vector<FileIdentity>& resourceChain);
 // Default resource directory of an installation.
 std::wstring DefaultResourceDir(const std::wstring& installDir);
 
 struct RemovalJob {
+  RemovalJob() = default;
+  RemovalJob(std::wstring installDir, std::wstring resourceDir, std::string registerKey,
+             std::string shortcutName)
+      : installDir(std::move(installDir)),
+        resourceDir(std::move(resourceDir)),
+        registerKey(std::move(registerKey)),
+        shortcutName(std::move(shortcutName)) {}
+
   std::wstring installDir;   // the uninstaller's own directory
   std::wstring resourceDir;  // registry value "AppData"; empty for the default place
   std::string registerKey;   // the client's key, for deleting "AppData"
   // The client's shortcuts and uninstall entry, removed once the files are; empty for none.
   std::string shortcutName;
+  // installDir as the window opened and judged it, held since; opened here when empty.
+  std::shared_ptr<HeldRoot> heldInstallDir;
+  // The folders that no removal may empty; the machine's when null.
+  const ProtectedSet* protectedSet = nullptr;
 };
 
 struct RemovalOutcome {
   bool refused = false;           // nothing was touched; the error page says why
-  bool removeInstallDir = false;  // the install directory may go as a whole
+  bool removeInstallDir = false;  // the install directory may go once the program has ended
   std::vector<Leftover> leftovers;
 };
 
@@ -81,13 +96,25 @@ RemovalOutcome RemoveInstallation(const RemovalJob& job, RemovalObserver& observ
                                   file_util& files = CurrentFileUtil(),
                                   const RemovalLog& log = RemovalLog());
 
-enum class CleanupResult { Done, NoSettings, Refused, Busy };
+enum class CleanupResult {
+  Removed,     // everything went, but what the user chose to keep
+  Incomplete,  // something stayed (in use, a link, a refused resource folder...)
+  NoSettings,  // no readable "installer.ini" naming a folder: nothing touched
+  Refused,     // the folder may not be emptied, or isn't the one "installer.ini" names
+  Busy,        // another removal of the installation runs
+};
 
-// The reinstall clean-up of an older installation whose "installer.ini" lies in directory.
-// Reads that file into a record of its own; the process-wide record is not touched.
+// What TryDeleteDirs leaves on the script's stack: "removed", "incomplete" or "refused".
+const wchar_t* CleanupResultWord(CleanupResult result);
+
+// The reinstall clean-up of the older installation in directory, whose "installer.ini" must
+// name that very folder (same identity) as its INSTDIR. Reads that file into a record of its
+// own; the process-wide record is not touched. Works with the rights of the user who started
+// the elevation: the folder is named by files that user can write.
 CleanupResult RemoveOldInstallation(const std::wstring& directory, RemovalObserver& observer,
                                     file_util& files = CurrentFileUtil(),
                                     const RemovalLog& log = RemovalLog(),
-                                    std::vector<Leftover>* leftovers = nullptr);
+                                    std::vector<Leftover>* leftovers = nullptr,
+                                    const ProtectedSet* protectedSet = nullptr);
 
 }  // namespace uninst

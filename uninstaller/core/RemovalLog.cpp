@@ -3,8 +3,11 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cwchar>
+#include <memory>
 #include <mutex>
 
+#include "FileHandles.h"
 #include "TextUtil.h"
 #include "Win32Base/TextConvert.h"
 #include "Win32Base/UniqueHandle.h"
@@ -69,14 +72,49 @@ void RemovalLog::Note(const std::string& line) const {
   if (sink_) sink_(line);
 }
 
-std::wstring RemovalLogPath() {
+std::wstring RemovalLogFolder() {
   wchar_t temp[MAX_PATH + 1] = {};
   const DWORD n = GetTempPathW(MAX_PATH + 1, temp);
   if (n == 0 || n > MAX_PATH) return std::wstring();
-  return std::wstring(temp, n) + L"tolk2_uninstall.log";
+  std::wstring folder(temp, n);
+  while (folder.size() > 3 && folder.back() == L'\\') folder.pop_back();
+  return folder;
 }
 
-RemovalLog::Sink StandardRemovalLogSink() {
+win32::UniqueHandle CreateRemovalLogFile(const std::wstring& folder, std::wstring& path) {
+  path.clear();
+  if (folder.empty()) return win32::UniqueHandle();
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  wchar_t stem[96];
+  swprintf(stem, sizeof stem / sizeof *stem, L"tolk2_uninstall-%04u%02u%02u-%02u%02u%02u-%lu",
+           now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond, GetCurrentProcessId());
+  const std::wstring base = folder + (folder.back() == L'\\' ? L"" : L"\\") + stem;
+  for (int attempt = 1; attempt <= 100; ++attempt) {
+    const std::wstring candidate = base + (attempt == 1 ? L"" : L"-" + std::to_wstring(attempt)) + L".log";
+    // A new file only: whatever already bears the name (a link to a file of the system, a hard
+    // link, a file of another account's) is never opened, let alone written.
+    win32::UniqueHandle file(CreateFileW(candidate.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES,
+                                         FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!file) {
+      const DWORD error = GetLastError();
+      if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS || error == ERROR_ACCESS_DENIED) continue;
+      return win32::UniqueHandle();
+    }
+    const DWORD attributes = HandleAttributes(file.get());
+    if (attributes == INVALID_FILE_ATTRIBUTES ||
+        (attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) ||
+        HandleLinkCount(file.get()) != 1) {
+      return win32::UniqueHandle();
+    }
+    path = candidate;
+    return file;
+  }
+  return win32::UniqueHandle();
+}
+
+RemovalLog StandardRemovalLog() {
   // Lines of removed files are many and tell little each: they are written in blocks. Anything
   // else is written at once, so that a removal cut short still tells why things stayed.
   struct Target {
@@ -96,19 +134,19 @@ RemovalLog::Sink StandardRemovalLogSink() {
     ~Target() { Flush(); }
   };
   auto target = std::make_shared<Target>();
-  const std::wstring path = RemovalLogPath();
-  if (!path.empty()) {
-    target->file = win32::UniqueHandle(CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
-                                          OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  }
-  return [target](const std::string& line) {
-    std::lock_guard<std::mutex> lock(target->mutex);
-    target->pending += "uninstall: " + line + "\r\n";
-    if (line.compare(0, 8, "removed ") != 0 || target->pending.size() > 64 * 1024) target->Flush();
-  };
+  std::wstring path;
+  target->file = CreateRemovalLogFile(RemovalLogFolder(), path);
+  return RemovalLog(
+      [target](const std::string& line) {
+        std::lock_guard<std::mutex> lock(target->mutex);
+        target->pending += "uninstall: " + line + "\r\n";
+        if (line.compare(0, 8, "removed ") != 0 || target->pending.size() > 64 * 1024) target->Flush();
+      },
+      path);
 }
 
-std::wstring LeftoverText(const std::vector<Leftover>& leftovers, size_t shown) {
+std::wstring LeftoverText(const std::vector<Leftover>& leftovers, const std::wstring& logFile,
+                          size_t shown) {
   if (leftovers.empty()) return std::wstring();
   std::wstring text = L"以下内容未删除：";
   for (size_t i = 0; i < leftovers.size() && i < shown; ++i) {
@@ -117,7 +155,8 @@ std::wstring LeftoverText(const std::vector<Leftover>& leftovers, size_t shown) 
     text += L"）";
   }
   if (leftovers.size() > shown) {
-    text += L"\n等共 " + std::to_wstring(leftovers.size()) + L" 项，详见 " + RemovalLogPath();
+    text += L"\n等共 " + std::to_wstring(leftovers.size()) + L" 项";
+    if (!logFile.empty()) text += L"，详见 " + logFile;
   }
   return text;
 }

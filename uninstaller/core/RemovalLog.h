@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "FileUtil.h"
+#include "Win32Base/UniqueHandle.h"
 
 namespace uninst {
 
@@ -37,7 +38,10 @@ std::wstring UserWording(LeftReason reason);
 class RemovalLog {
  public:
   using Sink = std::function<void(const std::string& line)>;
-  explicit RemovalLog(Sink sink = Sink()) : sink_(std::move(sink)) {}
+  // file: where the sink keeps the lines, for the user to be told; empty when nowhere.
+  explicit RemovalLog(Sink sink = Sink(), std::wstring file = std::wstring())
+      : sink_(std::move(sink)), file_(std::move(file)) {}
+  const std::wstring& file() const { return file_; }
   void Removed(const std::wstring& path) const;
   void Gone(const std::wstring& path) const;
   void Kept(const Leftover& leftover) const;
@@ -45,15 +49,25 @@ class RemovalLog {
 
  private:
   Sink sink_;
+  std::wstring file_;
 };
 
-// Writes each line to the standard error stream (beside the reports' transfer log) and to
-// "tolk2_uninstall.log" in the user's temporary folder, which outlives the installation.
-RemovalLog::Sink StandardRemovalLogSink();
-std::wstring RemovalLogPath();
+// A log file of this removal's own in folder: always a new file, under a fresh name
+// ("tolk2_uninstall-<date>-<time>-<process>.log", with "-2", "-3"... when that is taken), never
+// one that exists already (a link or a file that someone else put there), and only kept when it
+// is a plain file with a single name. path receives its full path; empty handle on failure.
+win32::UniqueHandle CreateRemovalLogFile(const std::wstring& folder, std::wstring& path);
 
-// The finish page's account of what stayed (at most `shown` entries named, then a count); empty
-// when nothing stayed.
-std::wstring LeftoverText(const std::vector<Leftover>& leftovers, size_t shown = 4);
+// The user's temporary folder, which outlives the installation.
+std::wstring RemovalLogFolder();
+
+// Writes each line to the standard error stream (beside the reports' transfer log) and to a log
+// file of its own in the user's temporary folder.
+RemovalLog StandardRemovalLog();
+
+// The finish page's account of what stayed (at most `shown` entries named, then a count and
+// where the log is); empty when nothing stayed.
+std::wstring LeftoverText(const std::vector<Leftover>& leftovers, const std::wstring& logFile,
+                          size_t shown = 4);
 
 }  // namespace uninst

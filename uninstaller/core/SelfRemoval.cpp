@@ -1,66 +1,73 @@
 #include "SelfRemoval.h"
 
-#include <windows.h>
+#include <sddl.h>
 #include <shellapi.h>
 #include <shlobj.h>
-#include <sddl.h>
 
 #include <cwchar>
+#include <vector>
 
-
-#include "FileUtil.h"
-#include "RemovalGuard.h"
-#include "TextUtil.h"
-#include "Win32Base/TextConvert.h"
-#include "Win32Base/UniqueHandle.h"
 #include "Win32Base/ModulePath.h"
 
 namespace uninst {
 
+const wchar_t kSelfRemovalProgramVariable[] = L"TOLK_UNINSTALL_PROGRAM";
+const wchar_t kSelfRemovalFolderVariable[] = L"TOLK_UNINSTALL_FOLDER";
+
 namespace {
 
-// In a batch file, "%" starts a variable even inside quotes.
-std::wstring BatchQuoted(const std::wstring& path) {
-  std::wstring out = L"\"";
-  for (wchar_t c : path) {
-    out += c;
-    if (c == L'%') out += L'%';
-  }
-  return out + L"\"";
-}
+const wchar_t kProgramName[] = L"uninstaller.exe";
+// cmd's longest line, the expanded path included, with room for the rest of the line.
+constexpr size_t kCmdLineLimit = 8000;
+
+// Only SYSTEM and the administrators may touch the batch: it runs with administrator rights, so a
+// file that the user's other programs could rewrite would run their commands with those rights.
+const wchar_t kAdministratorsOnly[] = L"D:P(A;;FA;;;SY)(A;;FA;;;BA)";
 
 std::wstring WithoutTrailingSeparator(std::wstring dir) {
-  while (dir.size() > 1 && (dir.back() == L'\\' || dir.back() == L'/')) dir.pop_back();
+  while (dir.size() > 3 && (dir.back() == L'\\' || dir.back() == L'/')) dir.pop_back();
   return dir;
 }
 
-}  // namespace
-
-std::wstring SelfRemovalBatchText(const std::wstring& dir, bool removeDirectory) {
-  const std::wstring x = WithoutTrailingSeparator(dir);
-  const std::wstring program = BatchQuoted(x + L"\\uninstaller.exe");
-  std::wstring text = L"@ echo off\r\n";
-  // The program's file goes once the program has ended: tried once a second, for a minute at most.
-  text += L"set tries=0\r\n";
-  text += L":again\r\n";
-  text += L"del " + program + L" >nul 2>nul\r\n";
-  text += L"if not exist " + program + L" goto gone\r\n";
-  text += L"set /a tries+=1\r\n";
-  text += L"if %tries% geq 60 goto gone\r\n";
-  text += L"ping -n 2 127.0.0.1 >nul\r\n";
-  text += L"goto again\r\n";
-  text += L":gone\r\n";
-  if (removeDirectory) text += L"rmdir /s/q " + BatchQuoted(x);
-  // The batch's own full path, quoted: a temporary folder may hold blanks.
-  text += L"\r\ndel \"%~f0\"";
-  return text;
+std::wstring ProgramOf(const std::wstring& dir) {
+  return WithoutTrailingSeparator(dir) + L"\\" + kProgramName;
 }
 
-namespace {
+std::wstring SystemFolder() {
+  wchar_t system[MAX_PATH + 1] = {};
+  const UINT n = GetSystemDirectoryW(system, MAX_PATH + 1);
+  return n > 0 && n <= MAX_PATH ? std::wstring(system, n) : std::wstring();
+}
 
-// Only SYSTEM and the administrators may touch the batch: it is started elevated, so a file that
-// the user's other programs could rewrite would run their commands with administrator rights.
-const wchar_t kAdministratorsOnly[] = L"D:P(A;;FA;;;SY)(A;;FA;;;BA)";
+std::wstring CmdPath() {
+  const std::wstring system = SystemFolder();
+  return system.empty() ? system : system + L"\\cmd.exe";
+}
+
+// This process's environment with the two variables set.
+std::vector<wchar_t> HelperEnvironment(const std::wstring& program, const std::wstring& dir) {
+  std::vector<wchar_t> block;
+  const auto named = [](const wchar_t* entry, const wchar_t* name) {
+    const size_t length = wcslen(name);
+    return wcslen(entry) > length && entry[length] == L'=' &&
+           CompareStringOrdinal(entry, static_cast<int>(length), name, static_cast<int>(length), TRUE) ==
+               CSTR_EQUAL;
+  };
+  if (wchar_t* strings = GetEnvironmentStringsW()) {
+    for (const wchar_t* entry = strings; *entry; entry += wcslen(entry) + 1) {
+      if (named(entry, kSelfRemovalProgramVariable) || named(entry, kSelfRemovalFolderVariable)) continue;
+      block.insert(block.end(), entry, entry + wcslen(entry) + 1);
+    }
+    FreeEnvironmentStringsW(strings);
+  }
+  for (const std::wstring& entry : {std::wstring(kSelfRemovalProgramVariable) + L"=" + program,
+                                    std::wstring(kSelfRemovalFolderVariable) + L"=" + dir}) {
+    block.insert(block.end(), entry.begin(), entry.end());
+    block.push_back(L'\0');
+  }
+  block.push_back(L'\0');
+  return block;
+}
 
 // A new file only: an existing one (even of our own name) may have been put there by someone else.
 win32::UniqueHandle CreateAdministratorsOnlyFile(const std::wstring& path) {
@@ -71,45 +78,96 @@ win32::UniqueHandle CreateAdministratorsOnlyFile(const std::wstring& path) {
   }
   SECURITY_ATTRIBUTES attributes{sizeof(attributes), descriptor.get(), FALSE};
   return win32::UniqueHandle(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &attributes,
-                                CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+                                         CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
-bool WriteAll(HANDLE file, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
+std::wstring WriteFreshBatch(bool removeDirectory) {
+  const std::wstring folder = SelfRemovalFolder();
+  if (folder.empty()) return std::wstring();
+  const std::string text = SelfRemovalBatchText(removeDirectory);
+  LARGE_INTEGER now{};
+  QueryPerformanceCounter(&now);
+  for (unsigned attempt = 0; attempt < 16; ++attempt) {
+    wchar_t name[96];
+    swprintf(name, sizeof name / sizeof *name, L"\\DeleteBat-%lu-%llx.bat", GetCurrentProcessId(),
+             static_cast<unsigned long long>(now.QuadPart) + attempt);
+    const std::wstring batch = folder + name;
+    win32::UniqueHandle file = CreateAdministratorsOnlyFile(batch);
+    if (!file) {
+      // Another name only when this one was taken; any other failure would repeat.
+      if (GetLastError() == ERROR_FILE_EXISTS) continue;
+      return std::wstring();
+    }
     DWORD written = 0;
-    const DWORD chunk = static_cast<DWORD>(bytes.size() - done);
-    if (!WriteFile(file, bytes.data() + done, chunk, &written, nullptr) || written == 0) return false;
-    done += written;
+    if (WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
+        written == text.size()) {
+      return batch;
+    }
+    file.reset();
+    DeleteFileW(batch.c_str());
+    return std::wstring();
+  }
+  return std::wstring();
+}
+
+bool StartHelper(const std::wstring& dir, bool removeDirectory, win32::UniqueHandle* helper) {
+  const std::wstring batch = WriteFreshBatch(removeDirectory);
+  if (batch.empty()) return false;
+  const std::wstring cmd = CmdPath();
+  // Without AutoRun, with the command extensions the batch uses and without delayed expansion,
+  // whatever the user's settings for cmd say.
+  std::wstring line = L"\"" + cmd + L"\" /d /e:on /v:off /c \"" + batch + L"\"";
+  std::vector<wchar_t> environment = HelperEnvironment(ProgramOf(dir), WithoutTrailingSeparator(dir));
+  const std::wstring system = SystemFolder();
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESHOWWINDOW;
+  startup.wShowWindow = SW_HIDE;
+  PROCESS_INFORMATION process{};
+  // Started directly, never through a file type's verb: nothing of the user's settings decides
+  // what runs with the administrator's rights. Its working folder is the system's, so that it
+  // holds nothing of the folder it removes.
+  if (!CreateProcessW(cmd.c_str(), &line[0], nullptr, nullptr, FALSE,
+                      CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW, environment.data(), system.c_str(),
+                      &startup, &process)) {
+    DeleteFileW(batch.c_str());
+    return false;
+  }
+  CloseHandle(process.hThread);
+  win32::UniqueHandle owned(process.hProcess);
+  if (helper) *helper = std::move(owned);
+  return true;
+}
+
+bool ScheduleAtRestart(const std::wstring& dir, bool removeDirectory) {
+  const std::wstring program = L"\\\\?\\" + ProgramOf(dir);
+  if (!MoveFileExW(program.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) return false;
+  // The system removes the folder at its start only if it is empty by then.
+  if (removeDirectory) {
+    MoveFileExW((L"\\\\?\\" + WithoutTrailingSeparator(dir)).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
   }
   return true;
 }
 
-std::wstring FreshBatchName() {
-  LARGE_INTEGER now{};
-  QueryPerformanceCounter(&now);
-  wchar_t name[96];
-  swprintf(name, sizeof(name) / sizeof(name[0]), L"DeleteBat-%lu-%llx.bat", GetCurrentProcessId(),
-           static_cast<unsigned long long>(now.QuadPart));
-  return name;
-}
-
 }  // namespace
 
-bool WriteSelfRemovalBatch(const std::wstring& batchPath, const std::wstring& dir,
-                           bool removeDirectory) {
-  if (dir.empty() || IsProtectedDirectory(dir)) return false;
-  // cmd reads a batch file in the OEM code page: written in any other, "Café" would name another
-  // folder. A path the OEM code page can't hold exactly gets no batch at all.
-  bool lossy = false;
-  const std::string bytes = win32::Narrow(CP_OEMCP, SelfRemovalBatchText(dir, removeDirectory), &lossy);
-  if (bytes.empty() || lossy) return false;
-  win32::UniqueHandle file = CreateAdministratorsOnlyFile(batchPath);
-  if (!file) return false;
-  if (WriteAll(file.get(), bytes)) return true;
-  file.reset();
-  DeleteFileW(batchPath.c_str());
-  return false;
+std::string SelfRemovalBatchText(bool removeDirectory) {
+  const std::string program = "\"%TOLK_UNINSTALL_PROGRAM%\"";
+  std::string text = "@echo off\r\n";
+  text += "set tries=0\r\n";
+  text += ":again\r\n";
+  text += "if not exist " + program + " goto gone\r\n";
+  text += "del /f /q " + program + " >nul 2>nul\r\n";
+  text += "if not exist " + program + " goto gone\r\n";
+  text += "set /a tries+=1\r\n";
+  text += "if %tries% geq 60 goto gone\r\n";
+  text += "ping -n 2 127.0.0.1 >nul\r\n";
+  text += "goto again\r\n";
+  text += ":gone\r\n";
+  if (removeDirectory) text += "rmdir \"%TOLK_UNINSTALL_FOLDER%\" >nul 2>nul\r\n";
+  // The batch's own full path, quoted: the folder may hold blanks.
+  text += "del \"%~f0\"\r\n";
+  return text;
 }
 
 std::wstring SelfRemovalFolder() {
@@ -121,39 +179,42 @@ std::wstring SelfRemovalFolder() {
   return folder + L"Temp";
 }
 
-std::wstring WriteFreshSelfRemovalBatch(const std::wstring& dir, bool removeDirectory) {
-  const std::wstring folder = SelfRemovalFolder();
-  if (folder.empty() || !CurrentFileUtil().IsDirectory(FileSystemText(folder))) return std::wstring();
-  for (int attempt = 0; attempt < 16; ++attempt) {
-    const std::wstring batch = folder + L"\\" + FreshBatchName();
-    if (WriteSelfRemovalBatch(batch, dir, removeDirectory)) return batch;
-    // Another name only when this one was taken; any other failure would repeat.
-    if (GetFileAttributesW(batch.c_str()) == INVALID_FILE_ATTRIBUTES) break;
+SelfRemovalPlan PlanSelfRemoval(const std::wstring& dir, bool cmdAvailable, bool mayScheduleAtRestart) {
+  SelfRemovalPlan plan;
+  const std::wstring program = ProgramOf(dir);
+  // A percent sign in a variable's value is expanded once more by some command processors (Wine's
+  // cmd does): such a path could name another file, so it goes at the next start instead.
+  if (cmdAvailable && program.size() < kCmdLineLimit && program.find(L'%') == std::wstring::npos) {
+    plan.way = SelfRemovalWay::Helper;
+  } else if (mayScheduleAtRestart) {
+    plan.way = SelfRemovalWay::AtRestart;
+    plan.note = L"卸载程序“" + program + L"”将在电脑重新启动后删除。";
+  } else {
+    plan.note = L"卸载程序“" + program + L"”无法自动删除，请在卸载程序关闭后手动删除。";
   }
-  return std::wstring();
+  return plan;
 }
 
-void ScheduleSelfRemoval(const std::wstring& installDir, bool removeDirectory) {
-  const std::wstring batch = WriteFreshSelfRemovalBatch(installDir, removeDirectory);
-  if (batch.empty()) return;
-  const std::wstring folder = SelfRemovalFolder();
+SelfRemovalPlan PlanSelfRemovalHere(const std::wstring& dir) {
+  const std::wstring cmd = CmdPath();
+  const DWORD attributes = cmd.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(cmd.c_str());
+  const bool cmdAvailable = attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+  return PlanSelfRemoval(dir, cmdAvailable && !SelfRemovalFolder().empty(), IsUserAnAdmin() != FALSE);
+}
 
-  // The batch waits for the program's file itself; a higher priority only helps it go sooner.
+bool ScheduleSelfRemoval(const std::wstring& dir, bool removeDirectory, win32::UniqueHandle* helper) {
+  if (dir.empty()) return false;
+  const SelfRemovalPlan plan = PlanSelfRemovalHere(dir);
+  if (plan.way == SelfRemovalWay::None) return false;
+
+  // The helper waits for the program's file itself; a higher priority only lets it go sooner.
   SetPriorityClass(GetCurrentProcess(), HIGH_PRIORITY_CLASS);
   SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL);
-
   const std::wstring self = win32::ModulePath();
   if (!self.empty()) SHChangeNotify(SHCNE_DELETE, SHCNF_PATHW, self.c_str(), nullptr);
 
-  SHELLEXECUTEINFOW info{};
-  info.cbSize = sizeof(info);
-  info.fMask = SEE_MASK_NOCLOSEPROCESS;
-  info.lpVerb = L"runas";
-  info.lpFile = batch.c_str();
-  info.lpParameters = nullptr;
-  info.lpDirectory = folder.c_str();
-  info.nShow = SW_HIDE;
-  if (ShellExecuteExW(&info) && info.hProcess) CloseHandle(info.hProcess);
+  if (plan.way == SelfRemovalWay::Helper && StartHelper(dir, removeDirectory, helper)) return true;
+  return ScheduleAtRestart(dir, removeDirectory);
 }
 
 }  // namespace uninst

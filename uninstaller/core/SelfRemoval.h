@@ -1,30 +1,55 @@
 #pragma once
-// The uninstaller can't delete its own running file; a batch file does it after the process ended.
+// The uninstaller can't delete its own running file. The removal has emptied its folder through
+// the folder's handle; what is left after the program has ended is the program's file and the
+// folder itself, and only that is removed then: the file by its name, the folder only if it is
+// empty. Nothing walks a tree by path after the program has ended.
+#include <windows.h>
+
 #include <string>
+
+#include "Win32Base/UniqueHandle.h"
 
 namespace uninst {
 
-// The batch text for install directory dir: deletes dir\uninstaller.exe (again every second, for
-// a minute at most, until the program has ended and its file is gone), with the flag also dir
-// with everything in it, then the batch itself. Paths are quoted and their percent signs
-// doubled, so that each names exactly one file or directory.
-std::wstring SelfRemovalBatchText(const std::wstring& dir, bool removeDirectory);
+// The two environment variables through which the helper receives the paths: cmd expands each
+// once and never reads the value as commands, so a path is neither re-read in a code page nor
+// taken for cmd syntax ("&", "%", "^", any letter of any script).
+extern const wchar_t kSelfRemovalProgramVariable[];
+extern const wchar_t kSelfRemovalFolderVariable[];
 
-// Writes the batch in the OEM code page, the one cmd reads it in, as a new file that only SYSTEM
-// and the administrators may change. Refuses an existing file, a protected directory and a path
-// that the code page can't represent exactly (a replacement would name another file).
-bool WriteSelfRemovalBatch(const std::wstring& batchPath, const std::wstring& dir,
-                           bool removeDirectory);
+// The helper's batch: deletes the program's file, trying once a second for a minute at most
+// until the program has ended, then (with removeDirectory) the folder if it is empty, then
+// itself. It names the paths only through the two variables, so its text is plain ASCII in any
+// code page.
+std::string SelfRemovalBatchText(bool removeDirectory);
 
-// Where the batches go: the system's own temporary folder, which users can't change what an
+// Where the batches go: the system's own temporary folder, in which users can't change what an
 // administrator put there (unlike their own temporary folder).
 std::wstring SelfRemovalFolder();
-// Writes the batch under a fresh name there; the batch's path, or empty on failure.
-std::wstring WriteFreshSelfRemovalBatch(const std::wstring& dir, bool removeDirectory);
 
-// Writes a fresh batch, raises this process's priority so that it ends before the batch runs,
-// tells the shell that the program's file is gone and starts the batch elevated and hidden. The
-// caller ends the process at once.
-void ScheduleSelfRemoval(const std::wstring& installDir, bool removeDirectory);
+enum class SelfRemovalWay {
+  Helper,     // cmd, started when the program ends
+  AtRestart,  // the system removes them when it starts again
+  None,       // the user has to
+};
+
+struct SelfRemovalPlan {
+  SelfRemovalWay way = SelfRemovalWay::None;
+  std::wstring note;  // what the finish page tells the user; empty for the helper
+};
+
+// Which way works for folder dir: the helper when cmd is there and the path fits cmd's line and
+// holds no percent sign; else at the next start when the process may ask for it (administrators
+// may); else none.
+SelfRemovalPlan PlanSelfRemoval(const std::wstring& dir, bool cmdAvailable, bool mayScheduleAtRestart);
+// The same with this machine's facts.
+SelfRemovalPlan PlanSelfRemovalHere(const std::wstring& dir);
+
+// Schedules the removal of dir\uninstaller.exe and, with removeDirectory, of dir once it is
+// empty, in the way PlanSelfRemovalHere chooses. The caller ends the process at once. The
+// helper's process handle goes to helper when asked (for a caller that waits for it). False when
+// nothing could be scheduled.
+bool ScheduleSelfRemoval(const std::wstring& dir, bool removeDirectory,
+                         win32::UniqueHandle* helper = nullptr);
 
 }  // namespace uninst

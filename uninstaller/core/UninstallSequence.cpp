@@ -4,22 +4,29 @@
 
 #include "InstallConfig.h"
 #include "RegistryPath.h"
-#include "RemovalGuard.h"
+#include "RemovalRoot.h"
 #include "TextUtil.h"
+#include "Win32Base/TextConvert.h"
 
 namespace uninst {
 
 bool StartUninstall(const std::wstring& installDir, const ReasonSelection& reasons,
                     const std::array<std::wstring, 8>& reasonTexts,
                     std::shared_ptr<RemovalObserver> observer, InstallConfig& config,
-                    ReportCourier& reports, RemovalLog log) {
+                    ReportCourier& reports, RemovalLog log, const ProtectedSet* protectedSet) {
   // One snapshot of the record: everything below works on these copies.
   const std::string registerKey = config.RegisterKey();
   const std::string guid = ReadRegistryText(registerKey, "GUID");
-  const std::wstring appData = ReadRegistryWide(registerKey, "AppData");
+  const std::wstring appData = ReadRegistryFolder(registerKey, "AppData");
 
-  if (IsProtectedDirectory(FullPath(installDir))) {
-    observer->ShowNotice(ProtectedDirectoryMessage(installDir), kRemovalCaption);
+  // The folder is opened and judged here, before anything is sent or removed, and held from now
+  // until the removal ends.
+  AcquiredRoot d = AcquireRoot(installDir, RootContext{RootRole::Installation, protectedSet, {}});
+  if (d.state != RootState::Present) {
+    RootVerdict verdict = d.verdict;
+    if (d.state == RootState::Missing) verdict.refusal = RootRefusal::NotAFolder;
+    log.Note("refused " + win32::ToUtf8(installDir) + ": " + RefusalLogWords(verdict));
+    observer->ShowNotice(RefusedFolderMessage(installDir, verdict), kRemovalCaption);
     return false;
   }
 
@@ -35,7 +42,9 @@ bool StartUninstall(const std::wstring& installDir, const ReasonSelection& reaso
   report.pcdnRootUrl = config.PcdnRootUrl();
   reports.Start(std::move(report));
 
-  RemovalJob job{installDir, appData, registerKey, config.ShortcutName()};
+  RemovalJob job(installDir, appData, registerKey, config.ShortcutName());
+  job.heldInstallDir = d.held;
+  job.protectedSet = protectedSet;
   std::thread([job, observer, log] { RemoveInstallation(job, *observer, CurrentFileUtil(), log); })
       .detach();
   return true;

@@ -5,6 +5,7 @@
 
 #include "DlgMain.h"
 #include "RemovalEngine.h"
+#include "ScriptBindings.h"
 #include "Win32Base/UniqueHandle.h"
 
 namespace cleanup {
@@ -62,14 +63,15 @@ struct Job {
   std::wstring directory;
   bool keepResources;
   HMODULE module;  // a reference of the worker's own: the module stays while the worker runs
+  uninst::CleanupResult result;  // read by the caller once the worker has ended
 };
 
 DWORD WINAPI Work(void* parameter) {
-  std::unique_ptr<Job> job(static_cast<Job*>(parameter));
+  Job* job = static_cast<Job*>(parameter);
   {
     ReinstallQuestions questions(job->keepResources);
-    uninst::RemoveOldInstallation(job->directory, questions, uninst::CurrentFileUtil(),
-                                  uninst::RemovalLog(uninst::StandardRemovalLogSink()));
+    job->result = uninst::RemoveOldInstallation(job->directory, questions, uninst::CurrentFileUtil(),
+                                                uninst::StandardRemovalLog());
   }
   Shared& state = State();
   {
@@ -78,7 +80,6 @@ DWORD WINAPI Work(void* parameter) {
     ::SetEvent(state.idle.get());
   }
   const HMODULE module = job->module;
-  job.reset();
   if (module) ::FreeLibraryAndExitThread(module, 0);
   return 0;
 }
@@ -93,7 +94,8 @@ HMODULE ReferenceThisModule() {
 
 }  // namespace
 
-void RunAndWait(const std::wstring& directory, bool keepResources) {
+uninst::CleanupResult RunAndWait(const std::wstring& directory, bool keepResources) {
+  const ScriptCallbacksHeld held;
   Shared& state = State();
   for (;;) {
     {
@@ -107,17 +109,19 @@ void RunAndWait(const std::wstring& directory, bool keepResources) {
     // One clean-up at a time: the second waits for the first.
     WaitDispatching(state.idle.get(), INFINITE);
   }
-  auto job = std::make_unique<Job>(Job{directory, keepResources, ReferenceThisModule()});
-  win32::UniqueHandle thread(::CreateThread(nullptr, 0, Work, job.get(), 0, nullptr));
+  // The caller keeps the job: it waits for the worker's end, and the worker's last act may be to
+  // unload the module whose code would free it.
+  Job job{directory, keepResources, ReferenceThisModule(), uninst::CleanupResult::Refused};
+  win32::UniqueHandle thread(::CreateThread(nullptr, 0, Work, &job, 0, nullptr));
   if (!thread) {
-    if (job->module) ::FreeLibrary(job->module);
+    if (job.module) ::FreeLibrary(job.module);
     std::lock_guard<std::mutex> lock(state.mutex);
     state.busy = false;
     ::SetEvent(state.idle.get());
-    return;
+    return uninst::CleanupResult::Refused;
   }
-  job.release();  // the worker owns it now
-  WaitDispatching(thread.get(), INFINITE);
+  if (!WaitDispatching(thread.get(), INFINITE)) ::WaitForSingleObject(thread.get(), INFINITE);
+  return job.result;
 }
 
 bool WaitUntilIdle(DWORD milliseconds) { return WaitDispatching(State().idle.get(), milliseconds); }

@@ -7,12 +7,14 @@
 
 #include <string>
 
+#include "RemovalEngine.h"
+
 namespace cleanup {
 
-// Runs the clean-up of the older installation whose "installer.ini" lies in directory, after any
-// clean-up that still runs, and returns when it has ended. keepResources is the user's choice
-// as it stood when the script asked.
-void RunAndWait(const std::wstring& directory, bool keepResources);
+// Runs the clean-up of the older installation in directory (whose "installer.ini" must name it),
+// after any clean-up that still runs, and returns its result when it has ended. keepResources is
+// the user's choice as it stood when the script asked. No bound script function runs meanwhile.
+uninst::CleanupResult RunAndWait(const std::wstring& directory, bool keepResources);
 
 // Waits for a clean-up that runs, at most milliseconds, dispatching messages; true when none runs.
 bool WaitUntilIdle(DWORD milliseconds);

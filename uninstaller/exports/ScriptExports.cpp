@@ -13,6 +13,7 @@
 #include "DlgMain.h"
 #include "DlgUninstPage.h"
 #include "InstallConfig.h"
+#include "InstanceLock.h"
 #include "RemovalEngine.h"
 #include "ScriptExports.h"
 #include "Win32Base/ModulePath.h"
@@ -132,6 +133,13 @@ CDlgUninstPage* UninstallWindow() {
     state.uninstallConfig = std::make_unique<uninst::InstallConfig>();
     const bool installed = !dir.empty() && state.uninstallConfig->LoadInstallerSettings(dir);
     if (installed) state.uninstallConfig->LoadPlatformConfig(dir);
+    // The same lock as uninstaller.exe's: one removal of an installation at a time.
+    bool busy = false;
+    if (installed) {
+      uninst::InstanceLock lock(uninst::InstanceMutexName(state.uninstallConfig->RegisterKey()));
+      busy = lock.HeldElsewhere();
+      if (!busy) lock.KeepForProcess();
+    }
     auto window = std::make_unique<CDlgUninstPage>(dir, state.uninstallConfig.get());
     if (!window->Create(nullptr, kUninstallTitle, WS_VISIBLE | WS_OVERLAPPEDWINDOW,
                         WS_EX_CONTROLPARENT | WS_EX_APPWINDOW, 0, 0, 600, 800)) {
@@ -141,6 +149,7 @@ CDlgUninstPage* UninstallWindow() {
     window->ShowWindow(false, false);
     window->m_scriptCallback = RunScriptFunction;
     if (!installed) window->RefuseUninstall(kNoInstallationText);
+    if (busy) window->RefuseUninstall(uninst::kAlreadyRunningMessage);
     state.uninstallWindow = window.release();
   }
   return state.uninstallWindow;
@@ -371,10 +380,12 @@ TOLK_SCRIPT_FUNCTION(GetSetupPath) {
 TOLK_SCRIPT_FUNCTION(TryDeleteDirs) {
   const ScriptStack stack = TakeHost(parent, stringSize, variables, stackTop, extra);
   const std::wstring directory = stack.PopText();
+  uninst::CleanupResult result = uninst::CleanupResult::Refused;
   if (CDlgMain* window = State().mainWindow) {
     // The user's choice as it stands now; the script goes on once the clean-up has ended.
-    cleanup::RunAndWait(directory, window->KeepResourcesChosen());
+    result = cleanup::RunAndWait(directory, window->KeepResourcesChosen());
   }
+  stack.PushText(uninst::CleanupResultWord(result));
 }
 
 TOLK_SCRIPT_FUNCTION(StartUninst) {

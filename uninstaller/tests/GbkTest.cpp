@@ -85,28 +85,19 @@ TEST(ChineseCodePage, ShortcutsAndUninstallEntryOfAChineseName) {
   EXPECT_NE(RegOpenKeyExW(HKEY_LOCAL_MACHINE, entry.c_str(), 0, KEY_READ, &key), ERROR_SUCCESS);
 }
 
-TEST(ChineseCodePage, SelfRemovalBatchWithAChinesePath) {
-  TempDir root("gbkbatch");
+TEST(ChineseCodePage, SelfRemovalOfAChineseFolder) {
+  TempDir root("gbkself");
   const std::wstring x = root.wide() + L"\\" + kGame + L" 游戏";
   CreateDirectoryW(x.c_str(), nullptr);
   WriteWide(x + L"\\uninstaller.exe");
   WriteWide(root.wide() + L"\\" + kGame + L".txt");
-  const std::wstring batch = root.wide() + L"\\DeleteBat.bat";
-  ASSERT_TRUE(uninst::WriteSelfRemovalBatch(batch, x, true));
-  // Under code page 936 the OEM code page is 936 too.
-  EXPECT_EQ(ReadBytes(win32::ToAnsi(batch)),
-            win32::Narrow(CP_OEMCP, uninst::SelfRemovalBatchText(x, true)));
-  std::wstring command = L"cmd.exe /c \"" + batch + L"\"";
-  STARTUPINFOW si{};
-  si.cb = sizeof(si);
-  PROCESS_INFORMATION pi{};
-  ASSERT_TRUE(CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
-                             nullptr, root.wide().c_str(), &si, &pi));
-  ASSERT_EQ(WaitForSingleObject(pi.hProcess, 60000), WAIT_OBJECT_0);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
+  win32::UniqueHandle helper;
+  ASSERT_TRUE(uninst::ScheduleSelfRemoval(x, true, &helper));
+  SetPriorityClass(GetCurrentProcess(), NORMAL_PRIORITY_CLASS);
+  SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_NORMAL);
+  ASSERT_TRUE(helper);
+  ASSERT_EQ(WaitForSingleObject(helper.get(), 90000), WAIT_OBJECT_0);
   EXPECT_FALSE(WideExists(x));
-  EXPECT_FALSE(WideExists(batch));
   EXPECT_TRUE(WideExists(root.wide() + L"\\" + kGame + L".txt"));
 }
 

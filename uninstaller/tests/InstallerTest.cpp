@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "DemoInstallation.h"
@@ -159,17 +160,16 @@ TEST_F(RealInstaller, InstallsThroughTheWindowWithRealInput) {
   EXPECT_EQ(WaitForNote("loop ended", 0), "");
 }
 
-// The older installation lies in the folder "game" beside the installer; its settings in "old".
+// The older installation lies in the folder "game" beside the installer, with its settings.
 TEST_F(RealInstaller, RemovesTheOlderInstallationKeepingTheResourcesOrNot) {
   for (bool keep : {true, false}) {
     SCOPED_TRACE(keep ? "keep" : "delete");
     TempDir here("reinstall");
     TempRegistryKey key("reinstall");
     const std::string game = here.path() + "\\game";
-    MakeDirs(here.path() + "\\old");
     MakeDirs(game + "\\bin");
     MakeDirs(game + "\\assetbundleres\\maps");
-    WriteBytes(here.path() + "\\old\\installer.ini",
+    WriteBytes(game + "\\installer.ini",
                "[Settings]\nINSTDIR=" + game + "\nREGISTER_KEY=" + key.path() + "\n");
     WriteBytes(game + "\\Korvane.exe", "launcher");
     WriteBytes(game + "\\bin\\engine.dll", "engine");
@@ -192,11 +192,10 @@ TEST_F(RealInstaller, RemovesTheOlderInstallationKeepingTheResourcesOrNot) {
     } else {
       EXPECT_TRUE(drive::Eventually([&] { return !PathExists(game); }, std::chrono::seconds(30)));
     }
-    EXPECT_TRUE(PathExists(here.path() + "\\old\\installer.ini"));
-    // The script goes on once the clean-up has ended, to the install view; its close button ends
-    // the installer, and so does a close from the system.
+    // The script goes on once the clean-up has ended, to the install view, knowing how it ended;
+    // its close button ends the installer, and so does a close from the system.
     EXPECT_TRUE(drive::Eventually(
-        [&] { return ReadBytes(here.path() + "\\report.txt").find("remove old") != std::string::npos; },
+        [&] { return ReadBytes(here.path() + "\\report.txt").find("remove old removed") != std::string::npos; },
         std::chrono::seconds(30)));
     if (keep) {
       installer.Click(install::kClose);
@@ -215,10 +214,8 @@ TEST_F(RealInstaller, ACloseDuringTheCleanUpLetsItFinish) {
   TempDir here("closing");
   TempRegistryKey key("closing");
   const std::string game = here.path() + "\\game";
-  MakeDirs(here.path() + "\\old");
-  WriteBytes(here.path() + "\\old\\installer.ini",
-             "[Settings]\nINSTDIR=" + game + "\nREGISTER_KEY=" + key.path() + "\n");
   LayOut(game, 3000, 100);
+  WriteBytes(game + "\\installer.ini", "[Settings]\nINSTDIR=" + game + "\nREGISTER_KEY=" + key.path() + "\n");
   const std::wstring copy = here.wide() + L"\\reinstall.exe";
   ASSERT_TRUE(CopyFileW((installers_ + L"\\reinstall.exe").c_str(), copy.c_str(), FALSE));
   WizardProcess installer;
@@ -276,6 +273,30 @@ TEST_F(RealInstaller, TheScriptsUninstallWizardRemovesItsInstallDirectory) {
   EXPECT_TRUE(PathExists(dir_.path() + "\\uninstall_game.exe"));
 }
 
+// The same wizard while another uninstaller of the installation runs (it holds the lock that the
+// installation's key names): the wizard refuses, and its button removes nothing.
+TEST_F(RealInstaller, TheScriptsUninstallWizardRefusesWhileAnotherUninstallerRuns) {
+  const std::string game = dir_.path() + "\\game";
+  TempRegistryKey key("scriptlock");
+  MakeDirs(game + "\\bin");
+  WriteBytes(game + "\\installer.ini", "[Settings]\nINSTDIR=" + game + "\nREGISTER_KEY=" + key.path() + "\n");
+  WriteBytes(game + "\\bin\\engine.dll", "engine");
+  const std::string lock = key.path().substr(key.path().rfind('\\') + 1);
+  HANDLE other = CreateMutexA(nullptr, FALSE, lock.c_str());
+  ASSERT_NE(other, nullptr);
+  const HWND window = Start(L"uninstall_game.exe", L"CDlgUninstPage");
+  ASSERT_NE(window, nullptr);
+  ASSERT_EQ(WaitForNote("shown"), "shown");
+  Click(drive::kUninstallButton);
+  Sleep(2000);
+  EXPECT_EQ(process_.CurrentPage(), drive::Page::Reasons);
+  EXPECT_EQ(ReadBytes(game + "\\bin\\engine.dll"), "engine");
+  Click(drive::kCancelButton);
+  ExpectEndsWithZero();
+  CloseHandle(other);
+  EXPECT_EQ(ReadBytes(game + "\\bin\\engine.dll"), "engine");
+}
+
 // Two clean-ups in a row, each with its own settings and key, then the new installation goes into
 // the first one's folder and the installer ends at once. Each clean-up kept the resources the
 // user kept (the box is ticked from the start), the fresh file survived, and nothing ran on
@@ -284,12 +305,9 @@ TEST_F(RealInstaller, CleanUpsInARowThenTheInstallInTheSameFolder) {
   TempRegistryKey key1("cleanup1"), key2("cleanup2");
   const std::string game1 = dir_.path() + "\\game1", game2 = dir_.path() + "\\game2";
   const std::string res2 = dir_.path() + "\\res2";
-  for (const auto& [game, key, old] : {std::make_tuple(game1, &key1, std::string("\\old1")),
-                                        std::make_tuple(game2, &key2, std::string("\\old2"))}) {
-    MakeDirs(dir_.path() + old);
-    WriteBytes(dir_.path() + old + "\\installer.ini",
-               "[Settings]\nINSTDIR=" + game + "\nREGISTER_KEY=" + key->path() + "\n");
+  for (const auto& [game, key] : {std::make_pair(game1, &key1), std::make_pair(game2, &key2)}) {
     LayOut(game, 400, 20);
+    WriteBytes(game + "\\installer.ini", "[Settings]\nINSTDIR=" + game + "\nREGISTER_KEY=" + key->path() + "\n");
   }
   MakeDirs(game1 + "\\assetbundleres");
   WriteBytes(game1 + "\\assetbundleres\\kept1.bundle", "k1");
@@ -305,6 +323,7 @@ TEST_F(RealInstaller, CleanUpsInARowThenTheInstallInTheSameFolder) {
   DWORD code = 99;
   ASSERT_TRUE(process_.WaitForExit(120000, code));
   EXPECT_EQ(code, 2u);
+  EXPECT_EQ(WaitForNote("cleaned", 0), "cleaned removed removed");
   EXPECT_EQ(WaitForNote("installed", 0), "installed");
   EXPECT_EQ(TreeOf(game1), (std::vector<std::string>{"assetbundleres\\", "assetbundleres\\kept1.bundle",
                                                      "fresh.txt"}));

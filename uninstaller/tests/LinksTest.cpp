@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <chrono>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "FileUtil.h"
 #include "RecordingObserver.h"
 #include "RegistryPath.h"
 #include "RemovalEngine.h"
+#include "SelfRemoval.h"
 #include "TestSupport.h"
 #include "TextUtil.h"
 #include "Win32Base/TextConvert.h"
@@ -53,6 +56,18 @@ class LinkedInstallation : public ::testing::Test {
     EXPECT_FALSE(Exists(game_ + L"\\a.txt"));
     EXPECT_FALSE(Exists(game_ + L"\\bin"));
   }
+  // Has the test's shell step move names in a case's folder, in order (Wine would move what a
+  // link leads to if this program renamed the link); true once they are moved.
+  static bool MoveByShell(const std::wstring& caseDir,
+                          const std::vector<std::pair<std::string, std::string>>& moves) {
+    std::string request;
+    for (const auto& [from, to] : moves) request += from + " " + to + "\n";
+    const std::string dir = win32::ToAnsi(caseDir);
+    WriteBytes(dir + "\\move-request.tmp", request);
+    if (!MoveFileA((dir + "\\move-request.tmp").c_str(), (dir + "\\move-request").c_str())) return false;
+    for (int wait = 0; wait < 200 && !PathExists(dir + "\\move-done"); ++wait) Sleep(50);
+    return DeleteFileA((dir + "\\move-done").c_str()) != FALSE;
+  }
   RecordingObserver observer_{false};  // "don't keep", wherever it would be asked
   TempRegistryKey key_{"links"};
   std::wstring base_, dir_, game_, outside_;
@@ -63,7 +78,7 @@ TEST_F(LinkedInstallation, TheDefaultResourceFolderAsALinkIsNotFollowed) {
   Use(L"default-link");
   ASSERT_TRUE(IsLink(game_ + L"\\assetbundleres"));
   const auto outcome =
-      uninst::RemoveInstallation(uninst::RemovalJob{game_, L"", key_.path(), ""}, observer_);
+      uninst::RemoveInstallation(uninst::RemovalJob(game_, L"", key_.path(), ""), observer_);
   EXPECT_FALSE(outcome.refused);
   // A link is no resource folder of this installation: nobody is asked about its target.
   EXPECT_FALSE(observer_.Asked());
@@ -83,7 +98,7 @@ TEST_F(LinkedInstallation, TheDefaultResourceFolderAsALinkIsNotFollowed) {
 TEST_F(LinkedInstallation, LinksFurtherDownLeaveTheirTargets) {
   Use(L"deep-links");
   const auto outcome =
-      uninst::RemoveInstallation(uninst::RemovalJob{game_, L"", key_.path(), ""}, observer_);
+      uninst::RemoveInstallation(uninst::RemovalJob(game_, L"", key_.path(), ""), observer_);
   EXPECT_FALSE(outcome.refused);
   ExpectOutsideUntouched();
   ExpectOwnFilesGone();
@@ -101,13 +116,14 @@ TEST_F(LinkedInstallation, AResourceFolderBehindALinkIsLeftWithItsValue) {
     key_.SetText("AppData", appData);
     RecordingObserver observer(false);
     const auto outcome =
-        uninst::RemoveInstallation(uninst::RemovalJob{game_, appData, key_.path(), ""}, observer);
+        uninst::RemoveInstallation(uninst::RemovalJob(game_, appData, key_.path(), ""), observer);
     EXPECT_FALSE(outcome.refused);
     EXPECT_FALSE(observer.Asked());
     ExpectOutsideUntouched();
     ExpectOwnFilesGone();
     EXPECT_EQ(uninst::ReadRegistryWide(key_.path(), "AppData"), appData);
-    EXPECT_NE(observer.leftovers().find(appData + L"（不是可以删除的资源目录：路径中有链接）"),
+    const std::wstring why = std::wstring(which) == L"appdata-way" ? L"路径中有链接" : L"是链接";
+    EXPECT_NE(observer.leftovers().find(appData + L"（不是可以删除的资源目录：" + why + L"）"),
               std::wstring::npos)
         << win32::ToUtf8(observer.leftovers());
   }
@@ -115,14 +131,145 @@ TEST_F(LinkedInstallation, AResourceFolderBehindALinkIsLeftWithItsValue) {
 
 TEST_F(LinkedInstallation, TheReinstallCleanUpDoesNotFollowLinksEither) {
   Use(L"cleanup-link");
-  TempDir settings("linkini");
-  WriteBytes(settings.path() + "\\installer.ini",
+  WriteBytes(win32::ToAnsi(game_) + "\\installer.ini",
              "[Settings]\nINSTDIR=" + win32::ToAnsi(game_) + "\nREGISTER_KEY=" + key_.path() + "\n");
   RecordingObserver observer(false);
-  EXPECT_EQ(uninst::RemoveOldInstallation(settings.wide(), observer), uninst::CleanupResult::Done);
+  const uninst::CleanupResult result = uninst::RemoveOldInstallation(game_, observer);
+  EXPECT_TRUE(result == uninst::CleanupResult::Removed || result == uninst::CleanupResult::Incomplete);
   EXPECT_FALSE(observer.Asked());
   ExpectOutsideUntouched();
   ExpectOwnFilesGone();
+}
+
+// LinkGames leads to RealGames, which holds the installation and another game. An installation
+// reached through the link is refused whole; reached as itself, a resource folder that holds it
+// is left alone.
+TEST_F(LinkedInstallation, AnInstallationReachedThroughALinkedParent) {
+  const std::wstring dir = base_ + L"\\linked-parent";
+  const std::wstring other = dir + L"\\RealGames\\OtherGame\\save.dat";
+  ASSERT_TRUE(IsLink(dir + L"\\LinkGames"));
+  const std::wstring real = dir + L"\\RealGames";
+  {
+    SCOPED_TRACE("through the link");
+    key_.SetText("AppData", real);
+    RecordingObserver observer(false);
+    const auto outcome = uninst::RemoveInstallation(
+        uninst::RemovalJob(dir + L"\\LinkGames\\Tolk2", real, key_.path(), ""), observer);
+    EXPECT_TRUE(outcome.refused);
+    EXPECT_TRUE(Exists(other));
+    EXPECT_TRUE(Exists(real + L"\\Tolk2\\bin\\t.dll"));
+    EXPECT_EQ(uninst::ReadRegistryWide(key_.path(), "AppData"), real);
+    ASSERT_FALSE(observer.events().empty());
+    EXPECT_NE(observer.events().back().find("路径中有链接"), std::string::npos) << observer.events().back();
+  }
+  for (const std::wstring& appData : {dir + L"\\LinkGames", real}) {
+    SCOPED_TRACE(win32::ToUtf8(appData));
+    RecordingObserver observer(false);
+    const auto outcome =
+        uninst::RemoveInstallation(uninst::RemovalJob(real + L"\\Tolk2", appData, key_.path(), ""), observer);
+    EXPECT_FALSE(outcome.refused);
+    EXPECT_FALSE(observer.Asked());
+    EXPECT_TRUE(Exists(other));
+    EXPECT_FALSE(Exists(real + L"\\Tolk2\\bin"));
+  }
+}
+
+// The question is up; meanwhile the resource folder outside is swapped for a link to another
+// folder. The folder is opened and judged only after the answer: the link is left as it is.
+TEST_F(LinkedInstallation, ALinkSwappedInForTheResourcesWhileTheQuestionIsUpIsLeftAlone) {
+  Use(L"swap-outside");
+  const std::wstring res = dir_ + L"\\res";
+  key_.SetText("AppData", res);
+  class Swapping : public RecordingObserver {
+   public:
+    explicit Swapping(std::wstring dir) : dir_(std::move(dir)) {}
+    bool KeepLocalResources() override {
+      RecordingObserver::KeepLocalResources();
+      swapped = MoveByShell(dir_, {{"res", "res-real"}, {"spare", "res"}});
+      return false;
+    }
+    bool swapped = false;
+
+   private:
+    std::wstring dir_;
+  } observer(dir_);
+  uninst::RemoveInstallation(uninst::RemovalJob(game_, res, key_.path(), ""), observer);
+  ASSERT_TRUE(observer.Asked());
+  ASSERT_TRUE(observer.swapped);
+  ASSERT_TRUE(IsLink(res));
+  ExpectOutsideUntouched();
+  ExpectOwnFilesGone();
+  EXPECT_TRUE(Exists(dir_ + L"\\res-real\\s.bundle"));
+  EXPECT_EQ(uninst::ReadRegistryWide(key_.path(), "AppData"), res);
+  EXPECT_NE(observer.leftovers().find(res + L"（不是可以删除的资源目录：是链接）"), std::wstring::npos)
+      << win32::ToUtf8(observer.leftovers());
+}
+
+// The same for the installation's folder itself while the question is up. The removal holds it
+// from before the question: no Windows program can rename it away meanwhile, and what follows
+// goes through the held folder, not through whatever now bears its name. (The test's shell step
+// can move it all the same: Unix programs ignore Windows' sharing.)
+TEST_F(LinkedInstallation, TheInstallationSwappedForALinkWhileTheQuestionIsUpIsNotFollowed) {
+  Use(L"swap-install");
+  class Swapping : public RecordingObserver {
+   public:
+    explicit Swapping(std::wstring dir) : dir_(std::move(dir)) {}
+    bool KeepLocalResources() override {
+      RecordingObserver::KeepLocalResources();
+      renamedByWindows = MoveFileW((dir_ + L"\\Game").c_str(), (dir_ + L"\\Game-moved").c_str());
+      swapped = !renamedByWindows && MoveByShell(dir_, {{"Game", "Game-real"}, {"spare", "Game"}});
+      return false;
+    }
+    bool renamedByWindows = false;
+    bool swapped = false;
+
+   private:
+    std::wstring dir_;
+  } observer(dir_);
+  uninst::RemoveInstallation(uninst::RemovalJob(game_, L"", key_.path(), ""), observer);
+  ASSERT_TRUE(observer.Asked());
+  EXPECT_FALSE(observer.renamedByWindows);
+  ASSERT_TRUE(observer.swapped);
+  ASSERT_TRUE(IsLink(game_));
+  ExpectOutsideUntouched();
+}
+
+// The finish page is up, the program has ended, and a link has been planted in the installation
+// meanwhile: what runs after the program removes only its file and the folder if it is empty.
+TEST_F(LinkedInstallation, ALinkPlantedBeforeTheFinishIsNotFollowed) {
+  Use(L"planted");
+  const std::wstring program = game_ + L"\\uninstaller.exe";
+  HANDLE running = CreateFileW(program.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(running, INVALID_HANDLE_VALUE);
+  const auto outcome = uninst::RemoveInstallation(uninst::RemovalJob(game_, L"", key_.path(), ""), observer_);
+  CloseHandle(running);
+  ASSERT_TRUE(outcome.removeInstallDir);
+  ASSERT_TRUE(MoveByShell(dir_, {{"spare", "Game/planted"}}));
+  uninst::ScheduleSelfRemoval(game_, outcome.removeInstallDir);
+  SetPriorityClass(GetCurrentProcess(), NORMAL_PRIORITY_CLASS);
+  SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_NORMAL);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (Exists(program) && std::chrono::steady_clock::now() < until) Sleep(100);
+  EXPECT_FALSE(Exists(program));
+  Sleep(3000);  // what would follow the program's file
+  ExpectOutsideUntouched();
+  EXPECT_TRUE(IsLink(game_ + L"\\planted"));
+}
+
+// A read-only file of the installation that has a second name outside it: the name inside goes,
+// and the file keeps its attribute under the other.
+TEST_F(LinkedInstallation, AReadOnlyFileWithANameOutsideKeepsItsAttributeThere) {
+  Use(L"hard-link");
+  const std::wstring twin = game_ + L"\\data\\twin.txt";
+  ASSERT_TRUE(SetFileAttributesW(twin.c_str(), FILE_ATTRIBUTE_READONLY));
+  ASSERT_TRUE(GetFileAttributesW((outside_ + L"\\file.txt").c_str()) & FILE_ATTRIBUTE_READONLY);
+  const auto outcome = uninst::RemoveInstallation(uninst::RemovalJob(game_, L"", key_.path(), ""), observer_);
+  EXPECT_FALSE(Exists(twin));
+  EXPECT_TRUE(outcome.leftovers.empty()) << win32::ToUtf8(observer_.leftovers());
+  const DWORD attributes = GetFileAttributesW((outside_ + L"\\file.txt").c_str());
+  EXPECT_NE(attributes, INVALID_FILE_ATTRIBUTES);
+  EXPECT_TRUE(attributes & FILE_ATTRIBUTE_READONLY);
+  SetFileAttributesW((outside_ + L"\\file.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 }  // namespace

@@ -141,8 +141,13 @@ TEST_F(UninstallerProcess, RemovesTheInstallationWithRealClicksAndKeepsTheResour
   EXPECT_EQ(inst->FilesLeft(), 2u);
   EXPECT_FALSE(inst->ShortcutsPresent());
   EXPECT_FALSE(inst->UninstallEntryPresent());
+  // What the removal couldn't take stays for the user, as the finish page said: once the program
+  // has ended only its own file goes, and the folder that still holds the locked file stays.
   inst->ReleaseLockedFile();
-  FinishAndExpectSelfRemoval(wizard, *inst);
+  wizard.Click(drive::kFinishButton);
+  ExpectEndsWithZero(wizard);
+  EXPECT_TRUE(drive::Eventually([&] { return inst->FilesLeft() == 1; }, std::chrono::seconds(60)));
+  EXPECT_TRUE(PathExists(inst->dir() + "\\logs\\locked.log"));
   EXPECT_TRUE(inst->SiblingIntact());
   EXPECT_TRUE(inst->ResourcesIntact());
   EXPECT_TRUE(inst->AppDataRecorded());

@@ -13,6 +13,7 @@
 #include "RegistryPath.h"
 #include "RemovalEngine.h"
 #include "RemovalLog.h"
+#include "RemovalRoot.h"
 #include "TestSupport.h"
 #include "TextUtil.h"
 #include "Win32Base/TextConvert.h"
@@ -63,15 +64,16 @@ class FaultyFiles : public uninst::file_util {
  public:
   std::function<bool(const uninst::TreeEntry&, uninst::RemoveStatus&)> before;
   std::function<bool(const std::wstring&, std::vector<uninst::TreeEntry>&, uninst::ListFailure&)> list;
-  uninst::RemoveStatus RemoveEntry(const uninst::TreeEntry& entry, const std::wstring& root) override {
+  uninst::RemoveStatus RemoveEntry(uninst::HeldRoot& root, const std::vector<uninst::TreeEntry>& entries,
+                                   size_t index) override {
     uninst::RemoveStatus answer = uninst::RemoveStatus::Failed;
-    if (before && before(entry, answer)) return answer;
-    return file_util::RemoveEntry(entry, root);
+    if (before && before(entries[index], answer)) return answer;
+    return file_util::RemoveEntry(root, entries, index);
   }
-  bool ListTree(const std::wstring& root, std::vector<uninst::TreeEntry>& entries,
+  bool ListTree(uninst::HeldRoot& root, std::vector<uninst::TreeEntry>& entries,
                 uninst::ListFailure& failure) override {
     const bool listed = file_util::ListTree(root, entries, failure);
-    return list ? list(root, entries, failure) : listed;
+    return list ? list(root.path(), entries, failure) : listed;
   }
 };
 
@@ -89,7 +91,7 @@ TEST(RemovalFaults, AFileThatVanishesBeforeItsTurnIsNoFailure) {
   RecordingObserver observer;
   std::vector<std::string> log;
   const auto outcome = uninst::RemoveInstallation(
-      uninst::RemovalJob{inst.d, L"", "", ""}, observer, files,
+      uninst::RemovalJob(inst.d, L"", "", ""), observer, files,
       uninst::RemovalLog([&log](const std::string& line) { log.push_back(line); }));
   EXPECT_TRUE(inst.Empty());
   EXPECT_TRUE(outcome.removeInstallDir);
@@ -110,7 +112,7 @@ TEST(RemovalFaults, AFolderReplacedByAFileGoesAsAFile) {
     return false;
   };
   RecordingObserver observer;
-  uninst::RemoveInstallation(uninst::RemovalJob{inst.d, L"", "", ""}, observer, files);
+  uninst::RemoveInstallation(uninst::RemovalJob(inst.d, L"", "", ""), observer, files);
   EXPECT_TRUE(inst.Empty());
   EXPECT_TRUE(observer.leftovers().empty()) << win32::ToUtf8(observer.leftovers());
   EXPECT_TRUE(WideExists(inst.n + L"\\keep.txt"));
@@ -128,7 +130,7 @@ TEST(RemovalFaults, AFileThatMayNotBeDeletedIsNamedWithItsReason) {
   RecordingObserver observer;
   std::vector<std::string> log;
   const auto outcome = uninst::RemoveInstallation(
-      uninst::RemovalJob{inst.d, L"", "", ""}, observer, files,
+      uninst::RemovalJob(inst.d, L"", "", ""), observer, files,
       uninst::RemovalLog([&log](const std::string& line) { log.push_back(line); }));
   EXPECT_EQ(TreeOf(win32::ToAnsi(inst.d)), (std::vector<std::string>{"sub\\", "sub\\c.txt"}));
   EXPECT_EQ(observer.leftovers(), L"以下内容未删除：\n" + inst.d + L"\\sub\\c.txt（没有删除权限）");
@@ -163,7 +165,7 @@ TEST(RemovalFaults, AFileWhosePermissionsDenyDeletionStays) {
   if (probe != INVALID_HANDLE_VALUE) CloseHandle(probe);
   if (!set || probe != INVALID_HANDLE_VALUE) GTEST_SKIP() << "this system doesn't enforce file permissions";
   RecordingObserver observer;
-  uninst::RemoveInstallation(uninst::RemovalJob{inst.d, L"", "", ""}, observer);
+  uninst::RemoveInstallation(uninst::RemovalJob(inst.d, L"", "", ""), observer);
   EXPECT_TRUE(WideExists(guarded));
   EXPECT_FALSE(WideExists(inst.d + L"\\a.txt"));
   EXPECT_NE(observer.leftovers().find(guarded + L"（没有删除权限）"), std::wstring::npos);
@@ -187,7 +189,7 @@ TEST(RemovalFaults, AFolderMovedOutMidwayKeepsWhatLeftWithIt) {
       return false;
     };
     RecordingObserver observer;
-    uninst::RemoveInstallation(uninst::RemovalJob{inst.d, L"", "", ""}, observer, files);
+    uninst::RemoveInstallation(uninst::RemovalJob(inst.d, L"", "", ""), observer, files);
     EXPECT_FALSE(WideExists(inst.d + L"\\a.txt"));
     EXPECT_TRUE(WideExists(inst.n + L"\\keep.txt"));
     if (WideExists(moved)) {
@@ -208,7 +210,7 @@ TEST(RemovalFaults, PathsLongerThanTwoHundredSixtyCharacters) {
   ASSERT_GT(deep.size(), 300u);
   WriteWide(deep + L"\\far.txt");
   RecordingObserver observer;
-  const auto outcome = uninst::RemoveInstallation(uninst::RemovalJob{inst.d, L"", "", ""}, observer);
+  const auto outcome = uninst::RemoveInstallation(uninst::RemovalJob(inst.d, L"", "", ""), observer);
   EXPECT_FALSE(WideExists(deep + L"\\far.txt"));
   EXPECT_TRUE(inst.Empty());
   EXPECT_TRUE(outcome.leftovers.empty());
@@ -234,7 +236,7 @@ TEST(RemovalFaults, NamesOutsideTheAnsiCodePageNeverMeetTheirLookAlikes) {
     WriteWide(d + L"\\own.txt");
     WriteWide(d + L"\\\U0001F3AE data\\\u0142.bin");
     RecordingObserver observer(false);
-    const auto outcome = uninst::RemoveInstallation(uninst::RemovalJob{d, L"", "", ""}, observer);
+    const auto outcome = uninst::RemoveInstallation(uninst::RemovalJob(d, L"", "", ""), observer);
     EXPECT_FALSE(outcome.refused);
     EXPECT_TRUE(TreeOf(win32::ToAnsi(tolk)).size() == 3u);
     EXPECT_TRUE(WideExists(tolk + L"\\neighbour.txt"));
@@ -275,7 +277,7 @@ TEST(RemovalFaults, AListingThatFailsLeavesEverythingInPlace) {
   };
   RecordingObserver observer(false);
   const auto outcome = uninst::RemoveInstallation(
-      uninst::RemovalJob{inst.d, resources, key.path(), name}, observer, files);
+      uninst::RemovalJob(inst.d, resources, key.path(), name), observer, files);
   EXPECT_TRUE(outcome.refused);
   EXPECT_EQ(observer.Count("finish"), 0u);
   ASSERT_EQ(observer.events().back().rfind("error ", 0), 0u);
@@ -288,42 +290,6 @@ TEST(RemovalFaults, AListingThatFailsLeavesEverythingInPlace) {
             ERROR_SUCCESS);
   if (still) RegCloseKey(still);
   RegDeleteKeyExW(HKEY_LOCAL_MACHINE, entry.c_str(), KEY_WOW64_32KEY, 0);
-}
-
-// Folders the registry may name for the resources, by the rule alone.
-TEST(ResourceGuard, FoldersOutsideTheInstallationThatMustStay) {
-  uninst::GuardFolders folders;
-  folders.windows = {L"C:\\WINDOWS"};
-  folders.known = {L"C:\\PROGRAM FILES", L"C:\\PROGRAMDATA\\MICROSOFT\\WINDOWS\\START MENU",
-                   L"C:\\USERS\\ME", L"C:\\USERS\\ME\\DOCUMENTS", L"C:\\USERS\\YOU"};
-  folders.profiles = {L"C:\\USERS\\ME", L"C:\\USERS\\YOU"};
-  folders.ownProfile = {L"C:\\USERS\\ME"};
-  const std::wstring d = L"D:\\GAMES\\TOLK2";
-  using R = uninst::ResourceRefusal;
-  const struct {
-    const wchar_t* resources;
-    bool link;
-    R refusal;
-  } cases[] = {
-      {L"E:\\TOLK2RES", false, R::None},
-      {L"C:\\USERS\\ME\\GAMES\\RES", false, R::None},
-      {L"C:\\PROGRAM FILES\\TOLK2RES", false, R::None},
-      {L"E:\\TOLK2RES", true, R::LinkOnTheWay},
-      {L"E:", false, R::NotAbsolute},
-      {L"RES", false, R::NotAbsolute},
-      {L"C:\\WINDOWS", false, R::WindowsFolder},
-      {L"C:\\WINDOWS\\SYSTEM32\\DRIVERS", false, R::WindowsFolder},
-      {L"C:\\PROGRAM FILES", false, R::KnownFolder},
-      {L"C:\\PROGRAMDATA\\MICROSOFT", false, R::KnownFolder},
-      {L"C:\\USERS", false, R::KnownFolder},
-      {L"C:\\USERS\\ME\\DOCUMENTS", false, R::KnownFolder},
-      {L"C:\\USERS\\YOU\\GAMES\\RES", false, R::OtherProfile},
-      {L"D:\\GAMES", false, R::HoldsInstallation},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(uninst::ClassifyOutsideResources(c.resources, d, c.link, folders), c.refusal)
-        << win32::ToUtf8(c.resources);
-  }
 }
 
 }  // namespace

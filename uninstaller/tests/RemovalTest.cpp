@@ -3,15 +3,17 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "FileUtil.h"
 #include "InstallConfig.h"
+#include "RecordingFiles.h"
 #include "RecordingObserver.h"
 #include "RegistryPath.h"
 #include "RemovalEngine.h"
-#include "RemovalGuard.h"
+#include "RemovalRoot.h"
 #include "TestSupport.h"
 #include "TextUtil.h"
 #include "Win32Base/TextConvert.h"
@@ -82,9 +84,9 @@ class Installation {
 
 using Tree = std::vector<std::string>;
 
-const Tree kKeptDefaultResources = {"assetbundleres\\",        "assetbundleres\\a.bundle",
-                                    "assetbundleres\\sub\\",   "assetbundleres\\sub\\b.bundle",
-                                    "assetbundleres_old\\",    "assetbundleres_old\\x",
+// The kept folder is the resource folder itself: "assetbundleres_old" beside it is no part of it.
+const Tree kKeptDefaultResources = {"assetbundleres\\",      "assetbundleres\\a.bundle",
+                                    "assetbundleres\\sub\\", "assetbundleres\\sub\\b.bundle",
                                     "uninstaller.exe"};
 const Tree kOnlyTheProgram = {"uninstaller.exe"};
 
@@ -132,7 +134,7 @@ TEST(RemoveInstallation, TheResourceCases) {
 
     RecordingObserver observer(c.keep);
     const auto outcome = uninst::RemoveInstallation(
-        RemovalJob{win32::FromAnsi(inst.d()), win32::FromAnsi(appData), key.path(), ""}, observer);
+        RemovalJob(win32::FromAnsi(inst.d()), win32::FromAnsi(appData), key.path(), ""), observer);
 
     EXPECT_FALSE(outcome.refused);
     EXPECT_EQ(observer.Asked(), c.asked);
@@ -158,7 +160,7 @@ TEST(RemoveInstallation, ProgressForThreeFilesThenDirectoriesThenFinish) {
   for (const char* name : {"\\a.txt", "\\b.txt", "\\sub\\c.txt"}) WriteBytes(d + name, "x");
 
   RecordingObserver observer;
-  uninst::RemoveInstallation(RemovalJob{win32::FromAnsi(d), L"", "", ""}, observer);
+  uninst::RemoveInstallation(RemovalJob(win32::FromAnsi(d), L"", "", ""), observer);
 
   std::vector<std::string> values;
   for (const auto& e : observer.events()) {
@@ -179,7 +181,7 @@ TEST(RemoveInstallation, AFileInUseIsSkippedAndProgressStillAdvances) {
   Installation inst(false);
   HeldFile dll(inst.d() + "\\bin\\game.dll");
   RecordingObserver observer;
-  uninst::RemoveInstallation(RemovalJob{win32::FromAnsi(inst.d()), L"", "", ""}, observer);
+  uninst::RemoveInstallation(RemovalJob(win32::FromAnsi(inst.d()), L"", "", ""), observer);
   EXPECT_EQ(inst.Tree(), (Tree{"bin\\", "bin\\game.dll"}));
   // The finish page names what stayed, and why.
   EXPECT_NE(observer.leftovers().find(win32::FromAnsi(inst.d()) + L"\\bin\\game.dll（正在被使用）"),
@@ -188,42 +190,6 @@ TEST(RemoveInstallation, AFileInUseIsSkippedAndProgressStillAdvances) {
   EXPECT_EQ(observer.Count("value 100"), 1u);
   EXPECT_EQ(observer.events().back(), "finish remove-dir");
 }
-
-// A file system that lists nothing and removes nothing, but records every call: a broken guard
-// shows as a call instead of as an emptied drive.
-class RecordingFiles : public uninst::file_util {
- public:
-  bool ListTree(const std::wstring& root, std::vector<uninst::TreeEntry>&,
-                uninst::ListFailure&) override {
-    calls.push_back("tree " + win32::ToUtf8(root));
-    return true;
-  }
-  uninst::RemoveStatus RemoveEntry(const uninst::TreeEntry& entry, const std::wstring&) override {
-    calls.push_back("remove " + win32::ToUtf8(entry.path));
-    return uninst::RemoveStatus::Failed;
-  }
-  uninst::RemoveStatus RemoveRoot(const std::wstring& root, const std::wstring&) override {
-    calls.push_back("remove root " + win32::ToUtf8(root));
-    return uninst::RemoveStatus::Failed;
-  }
-  int ListFiles(const std::string& dir, std::vector<std::string>&, bool) override {
-    calls.push_back("list " + dir);
-    return 0;
-  }
-  int ListDirectories(const std::string& dir, std::vector<std::string>&, bool) override {
-    calls.push_back("dirs " + dir);
-    return 0;
-  }
-  bool RemoveAll(const std::string& path) override {
-    calls.push_back("remove " + path);
-    return false;
-  }
-  bool Exists(const std::string& path) override {
-    calls.push_back("exists " + path);
-    return false;
-  }
-  std::vector<std::string> calls;
-};
 
 std::string ProfileFolder() {
   char path[MAX_PATH] = {};
@@ -255,7 +221,7 @@ TEST(RemovalGuard, RefusesDriveRootsAndSystemAndProfileFolders) {
     RecordingFiles files;
     RecordingObserver observer;
     const auto outcome = uninst::RemoveInstallation(
-        RemovalJob{win32::FromAnsi(installDir), L"", "", ""}, observer, files);
+        RemovalJob(win32::FromAnsi(installDir), L"", "", ""), observer, files);
     EXPECT_TRUE(outcome.refused);
     EXPECT_FALSE(outcome.removeInstallDir);
     EXPECT_TRUE(files.calls.empty());
@@ -269,40 +235,17 @@ TEST(RemovalGuard, RefusesDriveRootsAndSystemAndProfileFolders) {
 
 TEST(RemovalGuard, PlainInstallDirectoriesPass) {
   TempDir dir("plain");
-  EXPECT_FALSE(uninst::IsProtectedDirectory(dir.path()));
-  EXPECT_FALSE(uninst::IsProtectedDirectory(dir.path() + "\\not yet there"));
+  EXPECT_EQ(uninst::AcquireRoot(dir.wide(), uninst::RootContext{}).state, uninst::RootState::Present);
+  EXPECT_EQ(uninst::AcquireRoot(dir.wide() + L"\\not yet there", uninst::RootContext{}).state,
+            uninst::RootState::Missing);
 }
 
-TEST(RemovalGuard, DangerousTargetsByPath) {
-  const std::vector<std::wstring> guarded = {L"C:\\WINDOWS", L"C:\\USERS\\ME",
-                                             L"C:\\USERS\\ME\\DESKTOP", L"D:\\PROGRAM FILES"};
-  const struct {
-    const wchar_t* dir;
-    bool dangerous;
-  } cases[] = {
-      {L"C:", true},          {L"D:", true},
-      {L"C:\\WINDOWS", true}, {L"C:\\USERS", true},  // holds a profile
-      {L"C:\\USERS\\ME", true}, {L"C:\\USERS\\ME\\DESKTOP", true},
-      {L"C:\\USERS\\ME\\DESKTOP\\GAME", false}, {L"C:\\WINDOWSAPPS", false},
-      {L"D:\\PROGRAM FILES\\TOLK2", false},   {L"D:\\GAMES\\TOLK2", false},
-      {L"\\\\SERVER\\SHARE", true},          {L"\\\\SERVER\\SHARE\\GAMES", false},
-      {L"\\\\SERVER", true},                 {L"GAMES\\TOLK2", true},
-      {L"C:GAMES", true},                    {L"", true},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(uninst::IsDangerousRemovalTarget(c.dir, guarded), c.dangerous)
-        << win32::ToUtf8(c.dir);
-  }
-  EXPECT_EQ(uninst::NormaliseGuardPath(L"\\\\?\\c:\\Games\\"), L"C:\\GAMES");
-  EXPECT_EQ(uninst::NormaliseGuardPath(L"\\\\?\\UNC\\srv\\share"), L"\\\\SRV\\SHARE");
-  EXPECT_EQ(uninst::NormaliseGuardPath(L"c:/"), L"C:");
-}
-
-// The reinstall clean-up reads its directory from the older installation's "installer.ini".
+// The reinstall clean-up reads the older installation's "installer.ini" in the folder it is
+// given, which must name that very folder.
 class OldInstallation : public ::testing::Test {
  protected:
-  void WriteSettings(const std::string& instdir) {
-    WriteBytes(ini_.path() + "\\installer.ini",
+  void WriteSettings(const std::string& folder, const std::string& instdir) {
+    WriteBytes(folder + "\\installer.ini",
                "[Settings]\nINSTDIR=" + instdir + "\nREGISTER_KEY=" + key_.path() + "\n");
   }
   TempDir ini_{"oldini"};
@@ -313,7 +256,7 @@ TEST_F(OldInstallation, RefusesWithoutInstallerSettings) {
   Installation inst(true);
   const Tree before = inst.Tree();
   RecordingObserver observer;
-  EXPECT_EQ(uninst::RemoveOldInstallation(ini_.wide(), observer),
+  EXPECT_EQ(uninst::RemoveOldInstallation(win32::FromAnsi(inst.d()), observer),
             uninst::CleanupResult::NoSettings);
   EXPECT_EQ(observer.events(),
             std::vector<std::string>{"notice 卸载提示: 卸载程序损坏，为避免误删文件，请手动卸载游戏"});
@@ -329,13 +272,14 @@ TEST_F(OldInstallation, RefusesAnEmptyOrProtectedInstallDirectory) {
       // A file that names no directory is as damaged as a missing one.
       {"", uninst::CleanupResult::NoSettings,
        "notice 卸载提示: 卸载程序损坏，为避免误删文件，请手动卸载游戏"},
-      {"C:\\", uninst::CleanupResult::Refused, "notice 卸载提示: 目录“"},
-      {"relative\\old", uninst::CleanupResult::Refused, "notice 卸载提示: 目录“"},
+      // (A backslash at the end would continue the line in an INI file.)
+      {"C:/", uninst::CleanupResult::Refused, "notice 卸载提示: 目录“C:/”是磁盘根目录"},
+      {"relative\\old", uninst::CleanupResult::Refused, "notice 卸载提示: 目录“relative\\old”不是完整路径"},
       {ProfileFolder(), uninst::CleanupResult::Refused, "notice 卸载提示: 目录“"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.instdir);
-    WriteSettings(c.instdir);
+    WriteSettings(ini_.path(), c.instdir);
     RecordingFiles files;
     RecordingObserver observer;
     EXPECT_EQ(uninst::RemoveOldInstallation(ini_.wide(), observer, files), c.result);
@@ -345,14 +289,30 @@ TEST_F(OldInstallation, RefusesAnEmptyOrProtectedInstallDirectory) {
   }
 }
 
+// "installer.ini" in the folder given names another folder: a clean-up never reaches further
+// than the folder it was given, and that folder stays too.
+TEST_F(OldInstallation, RefusesWhenInstallerSettingsNameAnotherFolder) {
+  Installation other(true);
+  const Tree before = other.Tree();
+  WriteBytes(ini_.path() + "\\keep.txt", "k");
+  WriteSettings(ini_.path(), other.d());
+  RecordingObserver observer;
+  EXPECT_EQ(uninst::RemoveOldInstallation(ini_.wide(), observer), uninst::CleanupResult::Refused);
+  EXPECT_EQ(other.Tree(), before);
+  EXPECT_EQ(TreeOf(ini_.path()), (Tree{"installer.ini", "keep.txt"}));
+  ASSERT_EQ(observer.events().size(), 1u);
+  EXPECT_NE(observer.events()[0].find("不是 installer.ini 中记录的安装目录"), std::string::npos)
+      << observer.events()[0];
+}
+
 TEST_F(OldInstallation, RemovesTheWholeDirectoryOrKeepsTheResources) {
   for (bool keep : {false, true}) {
     SCOPED_TRACE(keep ? "keep" : "delete");
     Installation inst(true);
-    WriteSettings(inst.d());
+    WriteSettings(inst.d(), inst.d());
     RecordingObserver observer(keep);
-    EXPECT_EQ(uninst::RemoveOldInstallation(ini_.wide(), observer),
-              uninst::CleanupResult::Done);
+    EXPECT_EQ(uninst::RemoveOldInstallation(win32::FromAnsi(inst.d()), observer),
+              uninst::CleanupResult::Removed);
     EXPECT_TRUE(observer.Asked());
     EXPECT_EQ(observer.Count("show"), 0u);  // nothing visible
     if (keep) {
@@ -366,68 +326,100 @@ TEST_F(OldInstallation, RemovesTheWholeDirectoryOrKeepsTheResources) {
   }
 }
 
+TEST_F(OldInstallation, SaysWhenSomethingStayed) {
+  Installation inst(false);
+  WriteSettings(inst.d(), inst.d());
+  HeldFile dll(inst.d() + "\\bin\\game.dll");
+  RecordingObserver observer;
+  std::vector<uninst::Leftover> leftovers;
+  EXPECT_EQ(uninst::RemoveOldInstallation(win32::FromAnsi(inst.d()), observer, uninst::CurrentFileUtil(),
+                                          uninst::RemovalLog(), &leftovers),
+            uninst::CleanupResult::Incomplete);
+  ASSERT_FALSE(leftovers.empty());
+  EXPECT_EQ(leftovers[0].reason, uninst::LeftReason::InUse);
+  EXPECT_EQ(std::wstring(uninst::CleanupResultWord(uninst::CleanupResult::Incomplete)), L"incomplete");
+}
+
 TEST_F(OldInstallation, RemovesOutsideResourcesAndTheirRecord) {
   Installation inst(false);
-  WriteSettings(inst.d());
+  WriteSettings(inst.d(), inst.d());
   key_.SetText("AppData", win32::FromAnsi(inst.outside()));
   RecordingObserver observer(false);
-  EXPECT_EQ(uninst::RemoveOldInstallation(ini_.wide(), observer),
-            uninst::CleanupResult::Done);
+  EXPECT_EQ(uninst::RemoveOldInstallation(win32::FromAnsi(inst.d()), observer),
+            uninst::CleanupResult::Removed);
   EXPECT_FALSE(PathExists(inst.d()));
   EXPECT_FALSE(PathExists(inst.outside()));
   EXPECT_EQ(uninst::ReadRegistryText(key_.path(), "AppData"), "");
   EXPECT_TRUE(inst.NeighbourUntouched());
 }
 
-TEST_F(OldInstallation, AnInstallationWithoutFilesIsLeftAlone) {
-  TempDir root("nofiles");
-  const std::string d = root.path() + "\\D";
-  MakeDirs(d + "\\empty\\deeper");
-  WriteSettings(d);
-  RecordingObserver observer;
-  EXPECT_EQ(uninst::RemoveOldInstallation(ini_.wide(), observer),
-            uninst::CleanupResult::Done);
-  EXPECT_EQ(TreeOf(d), (Tree{"empty\\", "empty\\deeper\\"}));
+// An "AppData" value stored with variables in it names the folder they expand to.
+TEST_F(OldInstallation, AnExpandableAppDataValueNamesTheFolderItExpandsTo) {
+  Installation inst(false);
+  WriteSettings(inst.d(), inst.d());
+  char temp[MAX_PATH + 1] = {};
+  const DWORD n = GetTempPathA(MAX_PATH + 1, temp);
+  ASSERT_EQ(inst.outside().compare(0, n, temp), 0) << "the fixture lies in the temporary folder";
+  key_.SetText("AppData", L"%TEMP%\\" + win32::FromAnsi(inst.outside().substr(n)), REG_EXPAND_SZ);
+  RecordingObserver observer(false);
+  EXPECT_EQ(uninst::RemoveOldInstallation(win32::FromAnsi(inst.d()), observer),
+            uninst::CleanupResult::Removed);
+  EXPECT_TRUE(observer.Asked());
+  EXPECT_FALSE(PathExists(inst.outside()));
+  EXPECT_TRUE(inst.NeighbourUntouched());
 }
 
-// The same resource folder written in the ways an installer or a user may have written it.
-TEST(ResourcesInside, DecidedOnFullPathsWhateverTheSpelling) {
-  TempDir root("spelling");
-  const std::wstring d = root.wide() + L"\\Games\\X";
-  MakeDirs(win32::ToAnsi(d) + "\\assetbundleres");
-  MakeDirs(root.path() + "\\Games\\X2\\res");
-  MakeDirs(root.path() + "\\Games\\Xres");
-  wchar_t shortPath[MAX_PATH] = {};
-  GetShortPathNameW((d + L"\\assetbundleres").c_str(), shortPath, MAX_PATH);
-  std::wstring forward = d + L"/assetbundleres";
-  for (wchar_t& c : forward) c = c == L'\\' ? L'/' : c;
-  struct Case {
-    std::wstring resources;
-    bool inside;
-  } cases[] = {
-      {d + L"\\assetbundleres", true},
-      {forward, true},
-      {d + L"\\AssetBundleRes", true},
-      {d + L"\\.\\assetbundleres", true},
-      {d + L"\\sub\\..\\assetbundleres", true},
-      {d + L"\\assetbundleres\\", true},
-      {L"\\\\?\\" + d + L"\\assetbundleres", true},
-      {shortPath, true},
-      {d, true},  // the installation itself
-      {root.wide() + L"\\Games\\X2\\res", false},
-      {root.wide() + L"\\Games\\Xres", false},
-      {root.wide() + L"\\Games", false},
+// Another uninstaller of the same installation runs (its lock is the last element of the key):
+// the clean-up touches nothing.
+TEST_F(OldInstallation, RefusesWhileAnotherUninstallerOfItRuns) {
+  Installation inst(true);
+  WriteSettings(inst.d(), inst.d());
+  const Tree before = inst.Tree();
+  const std::string name = key_.path().substr(key_.path().rfind('\\') + 1);
+  HANDLE other = CreateMutexA(nullptr, FALSE, name.c_str());
+  ASSERT_NE(other, nullptr);
+  RecordingObserver observer;
+  EXPECT_EQ(uninst::RemoveOldInstallation(win32::FromAnsi(inst.d()), observer), uninst::CleanupResult::Busy);
+  CloseHandle(other);
+  EXPECT_EQ(inst.Tree(), before);
+  EXPECT_EQ(observer.events(), std::vector<std::string>{"notice 卸载提示: 卸载程序已经运行中"});
+}
+
+// The same resource folder written in the ways an installer or a user may have written it: kept
+// as the folder it is.
+TEST(RemoveInstallation, KeptResourcesInsideAreKnownWhateverTheSpelling) {
+  const std::vector<std::function<std::wstring(const std::wstring&)>> spellings = {
+      [](const std::wstring& r) {
+        std::wstring s = r;
+        for (wchar_t& c : s) c = c == L'\\' ? L'/' : c;
+        return s;
+      },
+      [](const std::wstring& r) {
+        std::wstring s = r;
+        CharUpperBuffW(&s[0], static_cast<DWORD>(s.size()));
+        return s;
+      },
+      [](const std::wstring& r) { return r.substr(0, r.rfind(L'\\')) + L"\\.\\bin\\..\\assetbundleres\\"; },
+      [](const std::wstring& r) { return L"\\\\?\\" + r; },
+      [](const std::wstring& r) {
+        wchar_t shortPath[MAX_PATH * 2] = {};
+        GetShortPathNameW(r.c_str(), shortPath, MAX_PATH * 2);
+        return std::wstring(shortPath);
+      },
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(win32::ToUtf8(c.resources));
-    const std::wstring listed = uninst::ResourcesInsideAsListed(d, c.resources);
-    EXPECT_EQ(!listed.empty(), c.inside);
-    if (c.inside) {
-      // Spelled as a listing of d spells it, so that the filter recognises the listed files.
-      EXPECT_EQ(listed.rfind(d, 0), 0u) << win32::ToUtf8(listed);
-      EXPECT_TRUE(uninst::FileKeptWithResources(d + L"\\assetbundleres\\a.bundle", listed) ||
-                  c.resources == d);
-    }
+  for (const auto& spell : spellings) {
+    Installation inst(true);
+    const std::wstring appData = spell(win32::FromAnsi(inst.d()) + L"\\assetbundleres");
+    SCOPED_TRACE(win32::ToUtf8(appData));
+    TempRegistryKey key("spelledinside");
+    key.SetText("AppData", appData);
+    HeldFile running(inst.d() + "\\uninstaller.exe");
+    RecordingObserver observer(true);
+    const auto outcome = uninst::RemoveInstallation(
+        RemovalJob(win32::FromAnsi(inst.d()), appData, key.path(), ""), observer);
+    EXPECT_TRUE(observer.Asked());
+    EXPECT_FALSE(outcome.removeInstallDir);
+    EXPECT_EQ(inst.Tree(), kKeptDefaultResources);
   }
 }
 
@@ -439,21 +431,14 @@ TEST(RemoveInstallation, KeptResourcesSurviveWhateverSpellingTheRegistryHolds) {
   key.SetText("AppData", win32::FromAnsi(appData));
   RecordingObserver observer(true);
   const auto outcome = uninst::RemoveInstallation(
-      RemovalJob{win32::FromAnsi(inst.d()), win32::FromAnsi(appData), key.path(), ""}, observer);
+      RemovalJob(win32::FromAnsi(inst.d()), win32::FromAnsi(appData), key.path(), ""), observer);
   EXPECT_TRUE(observer.Asked());
   EXPECT_FALSE(outcome.removeInstallDir);
   EXPECT_EQ(inst.Tree(), (Tree{"data\\", "data\\res\\", "data\\res\\deep\\",
                                "data\\res\\deep\\r2.bundle", "data\\res\\r1.bundle"}));
 }
 
-TEST(ResourceFilter, TextRulesOfTheKeptResources) {
-  const std::wstring r = L"D:\\G\\assetbundleres";
-  EXPECT_TRUE(uninst::FileKeptWithResources(L"D:\\G\\assetbundleres\\a", r));
-  EXPECT_TRUE(uninst::FileKeptWithResources(L"D:\\G\\assetbundleres_old\\x", r));
-  EXPECT_TRUE(uninst::FileKeptWithResources(L"d:\\g\\AssetBundleRes\\a", r));
-  EXPECT_FALSE(uninst::FileKeptWithResources(L"D:\\G\\bin\\a", r));
-  EXPECT_TRUE(uninst::DirectoryKeptWithResources(L"D:\\G\\data", L"D:\\G\\data\\res"));
-  EXPECT_FALSE(uninst::DirectoryKeptWithResources(L"D:\\G\\dat", L"D:\\G\\data\\res"));
+TEST(ResourceFilter, ProgressInWholePercents) {
   EXPECT_EQ(uninst::ProgressPercent(1, 3), 33);
   EXPECT_EQ(uninst::ProgressPercent(2, 3), 66);
   EXPECT_EQ(uninst::ProgressPercent(3, 3), 100);

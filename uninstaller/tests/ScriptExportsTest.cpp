@@ -13,6 +13,8 @@
 #include "InstallLayout.h"
 #include "ScriptExports.h"
 #include "ScriptHost.h"
+#include "TestSupport.h"
+#include "Win32Base/TextConvert.h"
 #include "WindowPump.h"
 #include "WindowScreenshot.h"
 
@@ -279,6 +281,53 @@ TEST(ScriptFunctions, ViewsConsentAndBindingsUnderRealClicks) {
   Pump(100);
   EXPECT_TRUE(IsIconic(window.GetHWND()));
   ShowWindow(window.GetHWND(), SW_RESTORE);
+  window.ShowWindow(false, false);
+}
+
+// An older installation that a clean-up may remove: its own "installer.ini" names it.
+std::wstring OlderInstallation(const TempDir& root, int files) {
+  const std::string game = root.path() + "\\game";
+  MakeDirs(game + "\\bin");
+  WriteBytes(game + "\\installer.ini", "[Settings]\nINSTDIR=" + game + "\n");
+  for (int i = 0; i < files; ++i) WriteBytes(game + "\\bin\\f" + std::to_string(i) + ".dll", "x");
+  return win32::FromAnsi(game);
+}
+
+TEST(ScriptFunctions, TryDeleteDirsTellsTheScriptHowTheCleanUpEnded) {
+  Main();
+  TempDir root("trydelete");
+  const std::wstring game = OlderInstallation(root, 3);
+  EXPECT_EQ(Call(TryDeleteDirs, {L"below", game}), (std::vector<std::wstring>{L"removed", L"below"}));
+  EXPECT_FALSE(PathExists(win32::ToAnsi(game)));
+  const std::wstring busy = OlderInstallation(root, 3);
+  HANDLE held = CreateFileW((busy + L"\\bin\\f1.dll").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(Call(TryDeleteDirs, {busy}), std::vector<std::wstring>{L"incomplete"});
+  CloseHandle(held);
+}
+
+// A click on a bound control while the script waits in a clean-up: the script function does not
+// run inside the script's own call; after it, clicks run it again.
+TEST(ScriptFunctions, NoBoundScriptFunctionRunsWhileACleanUpRuns) {
+  CDlgMain& window = Main();
+  Call(ShowInstallPage);
+  window.ShowWindow(true, true);
+  Pump(150);
+  Call(OnControlBindNSISScript, {L"5", L"custom_btn_default"});
+  TempDir root("heldclicks");
+  const std::wstring game = OlderInstallation(root, 600);
+  g_record.functions.clear();
+  const LPARAM at = MAKELPARAM(install::kCustomDefault.x, install::kCustomDefault.y);
+  PostMessageW(window.GetHWND(), WM_MOUSEMOVE, 0, at);
+  PostMessageW(window.GetHWND(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+  PostMessageW(window.GetHWND(), WM_LBUTTONUP, 0, at);
+  EXPECT_EQ(Call(TryDeleteDirs, {game}), std::vector<std::wstring>{L"removed"});
+  Pump(100);
+  EXPECT_TRUE(g_record.functions.empty());
+  Call(ShowInstallPage);
+  Click(install::kCustomDefault);
+  EXPECT_EQ(g_record.functions, std::vector<int>{4});
   window.ShowWindow(false, false);
 }
 

@@ -3,11 +3,15 @@
 # a folder as a reparse point (attributes 0x410) whose final path is its target's, and a link to a
 # file as a plain file; Wine's own CreateSymbolicLinkW makes nothing, so the links are made here.
 # Each case is a folder of its own (a test consumes its case): Game is the installation, outside
-# what lies beyond it and must survive.
+# what lies beyond it and must survive. A "spare" link is one a test moves into place while a
+# removal runs; its target is absolute, so that it still leads there wherever it is moved.
 set -eu
 base=$1
 rm -rf "$base"
-for c in default-link deep-links appdata-way appdata-link cleanup-link; do
+mkdir -p "$base"
+base=$(cd "$base" && pwd -P)
+for c in default-link deep-links appdata-way appdata-link cleanup-link swap-outside swap-install \
+         planted hard-link; do
   d="$base/$c"
   mkdir -p "$d/Game/bin" "$d/Game/data" "$d/outside/res/maps" "$d/outside/deep" "$d/way"
   echo a > "$d/Game/a.txt"
@@ -27,3 +31,27 @@ ln -s ../../outside/file.txt "$base/deep-links/Game/data/filelink.txt"
 ln -s ../outside "$base/appdata-way/way/link"
 # "AppData" names resources, itself a link.
 ln -s outside/res "$base/appdata-link/resources"
+# A real resource folder beside the installation, and a link to take its place.
+mkdir -p "$base/swap-outside/res"
+echo s > "$base/swap-outside/res/s.bundle"
+ln -s "$base/swap-outside/outside" "$base/swap-outside/spare"
+# The installation itself, with resources to ask about, and a link to take its place.
+mkdir -p "$base/swap-install/Game/assetbundleres"
+echo g > "$base/swap-install/Game/assetbundleres/g.bundle"
+ln -s "$base/swap-install/outside" "$base/swap-install/spare"
+# An installation left with its program, and a link to plant in it before the finish.
+ln -s "$base/planted/outside" "$base/planted/spare"
+# A read-only file of the installation that has a second name outside it.
+ln "$base/hard-link/outside/file.txt" "$base/hard-link/Game/data/twin.txt"
+# The installation reached through a linked parent: LinkGames leads to RealGames, which also
+# holds another game.
+mkdir -p "$base/linked-parent/RealGames/Tolk2/bin" "$base/linked-parent/RealGames/OtherGame"
+echo t > "$base/linked-parent/RealGames/Tolk2/bin/t.dll"
+echo o > "$base/linked-parent/RealGames/OtherGame/save.dat"
+ln -s RealGames "$base/linked-parent/LinkGames"
+# A temporary folder in which the removal log's name is taken by a link to another file.
+mkdir -p "$base/log-link"
+echo victim > "$base/log-link/victim.txt"
+ln -s "$base/log-link/victim.txt" "$base/log-link/tolk2_uninstall.log"
+# The moves that the tests ask for while their removal runs.
+nohup sh "$(dirname "$0")/swap_links.sh" "$base" >/dev/null 2>&1 </dev/null &

@@ -68,8 +68,9 @@ Function OnRun
 FunctionEnd
 
 Function OnRemoveOld
-  uninstaller_plugin::TryDeleteDirs "$EXEDIR\old"
-  !insertmacro NOTE "remove old"
+  uninstaller_plugin::TryDeleteDirs "$EXEDIR\game"
+  Pop $1
+  !insertmacro NOTE "remove old $1"
   uninstaller_plugin::ShowInstallPage
 FunctionEnd
 
@@ -86,8 +87,11 @@ Function .onInit
   ; folder, and the installer ends at once: nothing may still run behind it.
   uninstaller_plugin::InitDUISetup
   Pop $1
-  uninstaller_plugin::TryDeleteDirs "$EXEDIR\old1"
-  uninstaller_plugin::TryDeleteDirs "$EXEDIR\old2"
+  uninstaller_plugin::TryDeleteDirs "$EXEDIR\game1"
+  Pop $3
+  uninstaller_plugin::TryDeleteDirs "$EXEDIR\game2"
+  Pop $4
+  !insertmacro NOTE "cleaned $3 $4"
   CreateDirectory "$EXEDIR\game1"
   FileOpen $2 "$EXEDIR\game1\fresh.txt" w
   FileWrite $2 "fresh"

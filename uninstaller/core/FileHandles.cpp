@@ -1,0 +1,130 @@
+#include "FileHandles.h"
+
+#include <winternl.h>
+
+#include <cstring>
+
+namespace uninst {
+
+win32::UniqueHandle OpenInFolder(HANDLE folder, const std::wstring& name, DWORD access, DWORD share,
+                                 unsigned long options, DWORD& error) {
+  if (name.empty() || name.size() > 32767 || name.find_first_of(L"\\/") != std::wstring::npos) {
+    error = ERROR_INVALID_NAME;
+    return win32::UniqueHandle();
+  }
+  UNICODE_STRING text;
+  text.Buffer = const_cast<wchar_t*>(name.c_str());
+  text.Length = text.MaximumLength = static_cast<USHORT>(name.size() * sizeof(wchar_t));
+  OBJECT_ATTRIBUTES attributes;
+  InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE, folder, nullptr);
+  IO_STATUS_BLOCK io{};
+  HANDLE opened = INVALID_HANDLE_VALUE;
+  const NTSTATUS status =
+      NtCreateFile(&opened, access | SYNCHRONIZE, &attributes, &io, nullptr, 0, share, FILE_OPEN,
+                   options | FILE_OPEN_REPARSE_POINT | FILE_OPEN_FOR_BACKUP_INTENT |
+                       FILE_SYNCHRONOUS_IO_NONALERT,
+                   nullptr, 0);
+  if (status < 0) {
+    error = RtlNtStatusToDosError(status);
+    return win32::UniqueHandle();
+  }
+  error = 0;
+  return win32::UniqueHandle(opened);
+}
+
+bool ReadFolder(HANDLE folder, std::vector<FolderEntry>& entries, DWORD& error) {
+  std::vector<unsigned char> buffer(64 * 1024);
+  bool first = true;
+  for (;;) {
+    if (!GetFileInformationByHandleEx(
+            folder, first ? FileIdBothDirectoryRestartInfo : FileIdBothDirectoryInfo, buffer.data(),
+            static_cast<DWORD>(buffer.size()))) {
+      error = GetLastError();
+      if (error == ERROR_NO_MORE_FILES) {
+        error = 0;
+        return true;
+      }
+      return false;
+    }
+    first = false;
+    for (size_t offset = 0;;) {
+      const auto* info = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(buffer.data() + offset);
+      FolderEntry entry;
+      entry.name.assign(info->FileName, info->FileNameLength / sizeof(wchar_t));
+      if (entry.name != L"." && entry.name != L"..") {
+        entry.shortName.assign(info->ShortName, info->ShortNameLength / sizeof(wchar_t));
+        entry.attributes = info->FileAttributes;
+        entry.fileId = static_cast<uint64_t>(info->FileId.QuadPart);
+        entries.push_back(std::move(entry));
+      }
+      if (info->NextEntryOffset == 0) break;
+      offset += info->NextEntryOffset;
+    }
+  }
+}
+
+DWORD HandleAttributes(HANDLE handle) {
+  FILE_BASIC_INFO basic{};
+  if (!GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic)) {
+    return INVALID_FILE_ATTRIBUTES;
+  }
+  return basic.FileAttributes;
+}
+
+bool HandleIdentity(HANDLE handle, FileIdentity& identity) {
+  FILE_ID_INFO id{};
+  if (GetFileInformationByHandleEx(handle, FileIdInfo, &id, sizeof id)) {
+    identity.volume = id.VolumeSerialNumber;
+    memcpy(&identity.fileLow, id.FileId.Identifier, 8);
+    memcpy(&identity.fileHigh, id.FileId.Identifier + 8, 8);
+    return identity.Known();
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(handle, &info)) return false;
+  identity.volume = info.dwVolumeSerialNumber;
+  identity.fileLow = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  identity.fileHigh = 0;
+  return identity.Known();
+}
+
+DWORD HandleLinkCount(HANDLE handle) {
+  FILE_STANDARD_INFO standard{};
+  if (!GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard)) return 0;
+  return standard.NumberOfLinks;
+}
+
+std::wstring HandleObjectName(HANDLE handle) {
+  std::vector<unsigned char> buffer(4096);
+  ULONG needed = 0;
+  NTSTATUS status = NtQueryObject(handle, ObjectNameInformation, buffer.data(),
+                                  static_cast<ULONG>(buffer.size()), &needed);
+  if (status != 0 && needed > buffer.size()) {
+    buffer.resize(needed);
+    status = NtQueryObject(handle, ObjectNameInformation, buffer.data(),
+                           static_cast<ULONG>(buffer.size()), &needed);
+  }
+  if (status != 0) return std::wstring();
+  const auto* info = reinterpret_cast<const OBJECT_NAME_INFORMATION*>(buffer.data());
+  if (!info->Name.Buffer) return std::wstring();
+  std::wstring name(info->Name.Buffer, info->Name.Length / sizeof(wchar_t));
+  while (name.size() > 1 && name.back() == L'\\') name.pop_back();
+  return name;
+}
+
+bool SameElementName(const std::wstring& a, const std::wstring& b) {
+  return a.size() == b.size() &&
+         CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
+                              static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
+bool ObjectNameUnder(const std::wstring& name, const std::wstring& root) {
+  if (root.empty() || name.size() <= root.size() + 1 || name[root.size()] != L'\\') return false;
+  return CompareStringOrdinal(name.data(), static_cast<int>(root.size()), root.data(),
+                              static_cast<int>(root.size()), TRUE) == CSTR_EQUAL;
+}
+
+bool ObjectNameAtOrUnder(const std::wstring& name, const std::wstring& root) {
+  return (!root.empty() && SameElementName(name, root)) || ObjectNameUnder(name, root);
+}
+
+}  // namespace uninst
