@@ -9,17 +9,10 @@
 #include "Logger.h"
 #include "PageFrames.h"
 #include "PageOrigin.h"
+#include "Win32Base/UniqueHandle.h"
 
 namespace {
 
-// Owns a VARIANT for the length of a call.
-struct ScopedVariant {
-    ScopedVariant() { VariantInit(&value); }
-    ~ScopedVariant() { VariantClear(&value); }
-    ScopedVariant(const ScopedVariant&) = delete;
-    ScopedVariant& operator=(const ScopedVariant&) = delete;
-    VARIANT value;
-};
 
 template <class T>
 struct ScopedInterface {
@@ -51,7 +44,7 @@ bool GetProperty(IDispatch* object, const wchar_t* name, VARIANT* value)
 
 std::wstring UrlOfDocument(IDispatch* document)
 {
-    ScopedVariant url;
+    win32::Variant url;
     if (!GetProperty(document, L"URL", &url.value) || url.value.vt != VT_BSTR || url.value.bstrVal == nullptr)
         return std::wstring();
     return std::wstring(url.value.bstrVal, SysStringLen(url.value.bstrVal));
@@ -66,7 +59,7 @@ std::wstring CallerDocumentAddress(IServiceProvider* caller)
     // The window whose script calls (a frame's own window for a frame), and its document.
     ScopedInterface<IDispatch> window;
     if (SUCCEEDED(caller->QueryService(SID_SHTMLWindow, IID_IDispatch, window.out())) && window.pointer != nullptr) {
-        ScopedVariant document;
+        win32::Variant document;
         if (GetProperty(window.pointer, L"document", &document.value) && document.value.vt == VT_DISPATCH) {
             const std::wstring url = UrlOfDocument(document.value.pdispVal);
             if (!url.empty())
@@ -200,7 +193,7 @@ HRESULT CPageExternal::Call(DISPID id, DISPPARAMS* params, UINT* argErr, Via via
             return E_ACCESSDENIED;
         if (params == nullptr || params->cArgs != 1 || params->rgvarg == nullptr)
             return DISP_E_MEMBERNOTFOUND;
-        ScopedVariant argument;
+        win32::Variant argument;
         HRESULT hr = VariantCopyInd(&argument.value, &params->rgvarg[0]);
         if (SUCCEEDED(hr) && argument.value.vt != VT_BSTR)
             hr = VariantChangeType(&argument.value, &argument.value, 0, VT_BSTR);

@@ -4,6 +4,7 @@
 // type that names the value, what counts as empty and how it is closed.
 #include <windows.h>
 #include <shlobj.h>
+#include <oleauto.h>
 
 #include <utility>
 
@@ -107,6 +108,15 @@ template <typename Interface>
 void** OutVoid(ComPtr<Interface>& pointer) {
   return reinterpret_cast<void**>(pointer.out());
 }
+
+// A VARIANT for the length of a call: cleared (its string or interface released) when it goes.
+struct Variant {
+  Variant() { VariantInit(&value); }
+  ~Variant() { VariantClear(&value); }
+  Variant(const Variant&) = delete;
+  Variant& operator=(const Variant&) = delete;
+  VARIANT value;
+};
 
 // COM in a single-threaded apartment for the life of the object, on the thread that made it.
 class ComApartment {
