@@ -196,8 +196,8 @@ TEST_F(LinkedInstallation, ALinkSwappedInForTheResourcesWhileTheQuestionIsUpIsLe
   uninst::RemoveInstallation(uninst::RemovalJob(game_, res, key_.path(), ""), observer);
   ASSERT_TRUE(observer.Asked());
   ASSERT_TRUE(observer.swapped);
-  ASSERT_TRUE(IsLink(res));
   ExpectOutsideUntouched();
+  EXPECT_TRUE(IsLink(res));
   ExpectOwnFilesGone();
   EXPECT_TRUE(Exists(dir_ + L"\\res-real\\s.bundle"));
   EXPECT_EQ(uninst::ReadRegistryWide(key_.path(), "AppData"), res);
@@ -216,8 +216,9 @@ TEST_F(LinkedInstallation, TheInstallationSwappedForALinkWhileTheQuestionIsUpIsN
     explicit Swapping(std::wstring dir) : dir_(std::move(dir)) {}
     bool KeepLocalResources() override {
       RecordingObserver::KeepLocalResources();
-      renamedByWindows = MoveFileW((dir_ + L"\\Game").c_str(), (dir_ + L"\\Game-moved").c_str());
-      swapped = !renamedByWindows && MoveByShell(dir_, {{"Game", "Game-real"}, {"spare", "Game"}});
+      renamedByWindows = MoveFileW((dir_ + L"\\Game").c_str(), (dir_ + L"\\Game-real").c_str());
+      swapped = renamedByWindows ? MoveByShell(dir_, {{"spare", "Game"}})
+                                 : MoveByShell(dir_, {{"Game", "Game-real"}, {"spare", "Game"}});
       return false;
     }
     bool renamedByWindows = false;
@@ -228,10 +229,10 @@ TEST_F(LinkedInstallation, TheInstallationSwappedForALinkWhileTheQuestionIsUpIsN
   } observer(dir_);
   uninst::RemoveInstallation(uninst::RemovalJob(game_, L"", key_.path(), ""), observer);
   ASSERT_TRUE(observer.Asked());
-  EXPECT_FALSE(observer.renamedByWindows);
   ASSERT_TRUE(observer.swapped);
-  ASSERT_TRUE(IsLink(game_));
   ExpectOutsideUntouched();
+  EXPECT_FALSE(observer.renamedByWindows);
+  EXPECT_TRUE(IsLink(game_));
 }
 
 // The finish page is up, the program has ended, and a link has been planted in the installation

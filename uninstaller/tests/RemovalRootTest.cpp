@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "FileUtil.h"
 #include "OtherProfile.h"
 #include "RecordingFiles.h"
 #include "RecordingObserver.h"
@@ -147,12 +148,13 @@ TEST(RemoveInstallation, AResourceFolderIsJudgedAsTheFolderItIsWhateverItsSpelli
        outside, L"是网络路径"},
       {"a folder's index stream", outside + L"::$INDEX_ALLOCATION", outside, L"含有数据流名称"},
   };
+  ASSERT_NE(ShortName(documents), documents) << "this system gives the folder no short name";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    CreateDirectoryW(outside.c_str(), nullptr);
+    // Each case on a whole fixture, whatever an earlier one did.
+    for (const std::wstring& folder : {OtherProfile(), documents, outside}) CreateDirectoryW(folder.c_str(), nullptr);
     Touch(outside + L"\\r.bundle");
     Touch(documents + L"\\letter.txt");
-    ASSERT_NE(ShortName(documents), documents) << "this system gives the folder no short name";
     TempDir root("spelledres");
     const std::wstring d = root.wide() + L"\\Game";
     CreateDirectoryW(d.c_str(), nullptr);
@@ -185,6 +187,7 @@ TEST(RemoveInstallation, AnUninstallerLyingInAProtectedFolderRemovesNothing) {
                                other + L"\\AppData\\Local\\Temp"};
   for (const std::wstring& d : real) {
     SCOPED_TRACE(win32::ToUtf8(d));
+    uninst::file_util().CreateDirectories(d);
     Touch(d + L"\\letter.txt");
     Touch(d + L"\\uninstaller.exe");
     RecordingObserver observer(false);
