@@ -19,11 +19,12 @@ win32::UniqueHandle OpenInFolder(HANDLE folder, const std::wstring& name, DWORD 
   InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE, folder, nullptr);
   IO_STATUS_BLOCK io{};
   HANDLE opened = INVALID_HANDLE_VALUE;
-  const NTSTATUS status =
-      NtCreateFile(&opened, access | SYNCHRONIZE, &attributes, &io, nullptr, 0, share, FILE_OPEN,
-                   options | FILE_OPEN_REPARSE_POINT | FILE_OPEN_FOR_BACKUP_INTENT |
-                       FILE_SYNCHRONOUS_IO_NONALERT,
-                   nullptr, 0);
+  // Synchronous I/O only where the handle is read through: it makes every close of the handle
+  // cost more, and the removal closes one handle per file.
+  if (options & FILE_SYNCHRONOUS_IO_NONALERT) access |= SYNCHRONIZE;
+  const NTSTATUS status = NtCreateFile(&opened, access, &attributes, &io, nullptr, 0, share, FILE_OPEN,
+                                       options | FILE_OPEN_REPARSE_POINT | FILE_OPEN_FOR_BACKUP_INTENT,
+                                       nullptr, 0);
   if (status < 0) {
     error = RtlNtStatusToDosError(status);
     return win32::UniqueHandle();
@@ -85,6 +86,18 @@ bool HandleIdentity(HANDLE handle, FileIdentity& identity) {
   identity.fileLow = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
   identity.fileHigh = 0;
   return identity.Known();
+}
+
+bool HandleFileNumber(HANDLE handle, uint64_t& number) {
+  constexpr int kFileInternalInformation = 6;
+  LARGE_INTEGER index{};
+  IO_STATUS_BLOCK io{};
+  if (NtQueryInformationFile(handle, &io, &index, sizeof index,
+                             static_cast<FILE_INFORMATION_CLASS>(kFileInternalInformation)) < 0) {
+    return false;
+  }
+  number = static_cast<uint64_t>(index.QuadPart);
+  return number != 0;
 }
 
 DWORD HandleLinkCount(HANDLE handle) {

@@ -24,7 +24,8 @@ struct FolderEntry {
 
 // Opens name (one element, no separators) in the folder that `folder` holds, as itself where the
 // system honours it (a link is opened as the link). `options` are NtCreateFile's (for example
-// FILE_DIRECTORY_FILE); error receives the Windows error of a failure.
+// FILE_DIRECTORY_FILE; FILE_SYNCHRONOUS_IO_NONALERT for a handle that is read or listed through);
+// error receives the Windows error of a failure.
 win32::UniqueHandle OpenInFolder(HANDLE folder, const std::wstring& name, DWORD access, DWORD share,
                                  unsigned long options, DWORD& error);
 
@@ -34,6 +35,9 @@ bool ReadFolder(HANDLE folder, std::vector<FolderEntry>& entries, DWORD& error);
 
 DWORD HandleAttributes(HANDLE handle);  // INVALID_FILE_ATTRIBUTES when it can't be read
 bool HandleIdentity(HANDLE handle, FileIdentity& identity);
+// Only the 64-bit file number, which listings report too: what tells the objects of one volume
+// apart, far cheaper than the volume's serial number, which some systems look up on every call.
+bool HandleFileNumber(HANDLE handle, uint64_t& number);
 // The number of names (hard links) of the file; 0 when it can't be read.
 DWORD HandleLinkCount(HANDLE handle);
 // The object manager's name of what the handle holds: a link that the system followed names its

@@ -108,24 +108,26 @@ bool ListBelow(HeldRoot& root, HANDLE folder, size_t parent, const std::wstring&
   const size_t end = entries.size();
   for (size_t i = first; i < end; ++i) {
     if (entries[i].kind != EntryKind::Directory) continue;
-    win32::UniqueHandle child =
-        OpenInFolder(folder, entries[i].name, kFolderAccess, kShareNoRename, FILE_DIRECTORY_FILE, error);
+    win32::UniqueHandle child = OpenInFolder(folder, entries[i].name, kFolderAccess, kShareNoRename,
+                                             FILE_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT, error);
     if (!child) {
       if (Vanished(error)) continue;  // gone, or a file now: the removal finds out which
       failure = ListFailure{entries[i].path, error};
       return false;
     }
-    FileIdentity identity;
+    uint64_t number = 0;
     const uint64_t listed = entries[i].identity.fileLow;
     // Entered only as the folder that was listed, as itself, and below root: anything else (a link
-    // put in its place, one that this system followed) is one more link to leave.
-    if (KindOf(HandleAttributes(child.get())) != EntryKind::Directory ||
-        !HandleIdentity(child.get(), identity) || (listed != 0 && identity.fileLow != listed) ||
+    // put in its place has a number of its own, one that this system followed has its target's)
+    // is one more link to leave. Without a listed number the attributes tell. Everything below
+    // root lies on root's volume (a mount point is a link): the file number tells them apart.
+    if (!HandleFileNumber(child.get(), number) ||
+        (listed != 0 ? number != listed : KindOf(HandleAttributes(child.get())) != EntryKind::Directory) ||
         !ObjectNameUnder(HandleObjectName(child.get()), root.objectName())) {
       entries[i].kind = EntryKind::Link;
       continue;
     }
-    entries[i].identity = identity;
+    entries[i].identity = FileIdentity{root.identity().volume, number, 0};
     // A copy: the listing below grows `entries`, which may move the path.
     const std::wstring path = entries[i].path;
     if (!ListBelow(root, child.get(), i, path, entries, failure)) return false;
@@ -158,9 +160,10 @@ HANDLE FolderFor(HeldRoot& root, const std::vector<TreeEntry>& entries, size_t f
       status = StatusOf(error);
       return nullptr;
     }
-    FileIdentity identity;
-    if (KindOf(HandleAttributes(folder.get())) != EntryKind::Directory ||
-        !HandleIdentity(folder.get(), identity) || identity != step.identity) {
+    // The folder that was listed, by its identity: whatever has taken its name since (a link, a
+    // folder moved in) is something else, and nothing in it is the removal's.
+    uint64_t number = 0;
+    if (!HandleFileNumber(folder.get(), number) || number != step.identity.fileLow) {
       status = RemoveStatus::Outside;
       return nullptr;
     }
@@ -190,18 +193,17 @@ RemoveStatus RemoveHeldEntry(HeldRoot& root, const std::vector<TreeEntry>& entri
   DWORD error = 0;
   win32::UniqueHandle handle = OpenInFolder(folder, entry.name, access, kShareAll, 0, error);
   if (!handle) return StatusOf(error);
-  const EntryKind now = KindOf(HandleAttributes(handle.get()));
   // A link must be held as itself; a system that opened its target instead would delete that.
-  if (entry.kind == EntryKind::Link && now != EntryKind::Link) return RemoveStatus::LinkKept;
+  // (A file's kind is not asked again: whatever now bears its name is checked by the name below,
+  // and a folder only goes when it is empty.)
+  if (entry.kind == EntryKind::Link && KindOf(HandleAttributes(handle.get())) != EntryKind::Link) {
+    return RemoveStatus::LinkKept;
+  }
   // Whatever is held (a link as itself too) must lie under root: a name that now leads out of it
   // (a link put in its way, one that the system reports as a plain file) is left with what it
   // reaches.
   if (!ObjectNameUnder(HandleObjectName(handle.get()), root.objectName())) return RemoveStatus::Outside;
-  if (entry.kind == EntryKind::Directory && now == EntryKind::Directory && entry.identity.Known()) {
-    FileIdentity identity;
-    if (!HandleIdentity(handle.get(), identity) || identity != entry.identity) return RemoveStatus::Outside;
-  }
-  return DeleteThroughHandle(handle.get(), entry.readOnly && now == EntryKind::File);
+  return DeleteThroughHandle(handle.get(), entry.readOnly && entry.kind == EntryKind::File);
 }
 
 RemoveStatus RemoveHeldRoot(HeldRoot& root) {
@@ -216,10 +218,7 @@ RemoveStatus RemoveHeldRoot(HeldRoot& root) {
                                             kShareAll, FILE_DIRECTORY_FILE, error);
   if (!folder) return StatusOf(error);
   FileIdentity identity;
-  if (KindOf(HandleAttributes(folder.get())) != EntryKind::Directory ||
-      !HandleIdentity(folder.get(), identity) || identity != root.identity()) {
-    return RemoveStatus::Outside;
-  }
+  if (!HandleIdentity(folder.get(), identity) || identity != root.identity()) return RemoveStatus::Outside;
   return DeleteThroughHandle(folder.get(), false);
 }
 

@@ -101,8 +101,9 @@ AcquiredRoot AcquireRoot(const std::wstring& text, const RootContext& context) {
       return refuse(last ? RootRefusal::Link : RootRefusal::LinkOnTheWay);
     }
     if (!(entry->attributes & FILE_ATTRIBUTE_DIRECTORY)) return missing();
-    win32::UniqueHandle child = OpenInFolder(folder.get(), entry->name, kFolderAccess,
-                                             last ? kShareNoRename : kShareAll, FILE_DIRECTORY_FILE, error);
+    win32::UniqueHandle child =
+        OpenInFolder(folder.get(), entry->name, kFolderAccess, last ? kShareNoRename : kShareAll,
+                     FILE_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT, error);
     if (!child) return IsMissing(error) ? missing() : refuse(RootRefusal::Unreadable, error);
     const DWORD attributes = HandleAttributes(child.get());
     if (attributes == INVALID_FILE_ATTRIBUTES) return refuse(RootRefusal::Unreadable, GetLastError());
@@ -162,8 +163,8 @@ bool FindSubfolder(const HeldRoot& root, const std::wstring& name, FileIdentity&
 bool ReadFileIn(const HeldRoot& root, const std::wstring& name, std::string& bytes, size_t limit) {
   DWORD error = 0;
   if (!root.handle()) return false;
-  win32::UniqueHandle file = OpenInFolder(root.handle(), name, FILE_READ_DATA | FILE_READ_ATTRIBUTES,
-                                          kShareAll, FILE_NON_DIRECTORY_FILE, error);
+  win32::UniqueHandle file = OpenInFolder(root.handle(), name, FILE_READ_DATA | FILE_READ_ATTRIBUTES, kShareAll,
+                                          FILE_NON_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT, error);
   if (!file || !ObjectNameUnder(HandleObjectName(file.get()), root.objectName())) return false;
   bytes.clear();
   char buffer[64 * 1024];
