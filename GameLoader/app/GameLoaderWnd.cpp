@@ -329,7 +329,7 @@ void GameLoaderWnd::OnBtnCloseClick()
         LOADER_LOG(2, "GameLoaderWnd::OnBtnCloseClick", L"game started: no close notice");
     } else if (m_params.source == L"LD" && !m_params.winId.empty()) {
         LOADER_LOG(2, "GameLoaderWnd::OnBtnCloseClick", L"GameLoaderWnd close wnd");
-        SendClientNotice(WindowFromDecimalText(m_params.winId));
+        NotifyClient(m_params.winId, "GameLoaderWnd::OnBtnCloseClick");
     }
     CloseOwnWindow();
 }

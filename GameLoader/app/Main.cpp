@@ -60,7 +60,7 @@ int WINAPI wWinMain(HINSTANCE hInstance, HINSTANCE, PWSTR, int)
         // Explorer folder of that name).
         const HWND running = FindWindowW(kMainWindowClass, displayName.c_str());
         if (IsWindow(running)) {
-            LOADER_LOG(2, kFunction, L"FindWindow:" << displayName);
+            LOADER_LOG(2, kFunction, FindWindowLogText());
             // The running loader may come to the front: this start is what the user just did.
             DWORD runningProcess = 0;
             GetWindowThreadProcessId(running, &runningProcess);

@@ -59,8 +59,10 @@ bool IsGameExit(const std::wstring& launchText, const std::wstring& settingsPath
     if (ReadSetting(L"loginsource", settingsPath, source) && !source.empty()) {
         std::wstring windowId;
         if (ReadSetting(L"ldwindowid", settingsPath, windowId)) {
-            LOADER_LOG(2, kFunction, L"Lumen Dock wnd get");
-            SendClientNotice(WindowFromDecimalText(windowId));
+            // The handle as read: whether it still names a window, and what the send came to,
+            // is the next line.
+            LOADER_LOG(2, kFunction, L"Lumen Dock wnd get:" << windowId);
+            NotifyClient(windowId, kFunction);
         } else {
             LOADER_LOG(2, kFunction, L"Lumen Dock wnd not get");
         }

@@ -21,5 +21,11 @@ constexpr wchar_t kUninstallKeyPath[] = L"Software\\Microsoft\\Windows\\CurrentV
 // The display name as UTF-16 (through the ANSI code page).
 std::wstring DisplayName();
 
+// The log's line when a second start finds the running loader's window: "FindWindow:" and the
+// display name as the text it is ("雾岭行动", read as GBK whatever the system's code page). The log
+// converts it to the system's code page like every other line, so that one encoding holds the
+// whole file; outside code page 936 the name reads "????".
+std::wstring FindWindowLogText();
+
 // "<uninstall key path>\<gameId>".
 std::wstring UninstallEntryKeyPath(const std::wstring& gameId);

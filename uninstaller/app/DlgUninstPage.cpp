@@ -162,9 +162,9 @@ void CDlgUninstPage::StartUninstallFromWizard() {
   ::SetTimer(m_hWnd, kRemovalTimer, kRemovalTimerMs, nullptr);
   std::array<std::wstring, 8> texts;
   for (size_t i = 0; i < texts.size(); ++i) texts[i] = m_reasonText[i];
+  m_log = uninst::StandardRemovalLog();
   m_uninstallStarted = uninst::StartUninstall(m_installDir, m_reasonChecked, texts, m_mailbox,
-                                              *m_config, m_reports,
-                                              uninst::StandardRemovalLog());
+                                              *m_config, m_reports, m_log);
   m_starting = false;
   // Refused, and the user was told why: nothing was touched.
   if (!m_uninstallStarted && m_hWnd) ::KillTimer(m_hWnd, kRemovalTimer);
@@ -234,7 +234,11 @@ void CDlgUninstPage::EndProgram() {
       for (const uninst::WizardUpdate& update : m_mailbox->TakeUpdates()) {
         if (update.kind == uninst::WizardUpdate::Kind::ErrorPage) m_removalFailed = true;
       }
-      if (!m_removalFailed) uninst::ScheduleSelfRemoval(m_installDir, removeInstallDir);
+      if (!m_removalFailed) {
+        uninst::SelfRemovalWay way = uninst::SelfRemovalWay::None;
+        uninst::ScheduleSelfRemoval(m_installDir, removeInstallDir, nullptr, &way);
+        m_log.Note(uninst::SelfRemovalLogLine(m_installDir, removeInstallDir, way));
+      }
     }
     // A wizard closed as soon as it appeared may still be asking for the graphics adapters.
     uninst::WaitForGraphicsAdaptersLookAhead(std::chrono::seconds(10));

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "WindowKit/WindowKit.h"
+#include "RemovalLog.h"
 #include "ReportCourier.h"
 #include "ScriptBindings.h"
 
@@ -78,6 +79,8 @@ class CDlgUninstPage : public WindowKit::WindowImplBase {
   WindowKit::CProgressUI* m_progress = nullptr;
   std::shared_ptr<uninst::RemovalMailbox> m_mailbox;
   uninst::ReportCourier m_reports;
+  // The removal's log, kept to its last line: the self-removal that follows the removal.
+  uninst::RemovalLog m_log;
   bool m_starting = false;
   bool m_ending = false;
   bool m_finished = false;

@@ -209,11 +209,15 @@ class Removal {
       default:
         break;
     }
+    // The running program can't go while it runs: the self-removal takes it once it has ended,
+    // so it is no leftover, and the log says so rather than why this attempt failed.
+    if (CompareStringOrdinal(path.c_str(), -1, ownProgram_.c_str(), -1, TRUE) == CSTR_EQUAL) {
+      log_.Kept(Leftover{path, LeftReason::OwnProgram, std::wstring()});
+      return;
+    }
     const Leftover leftover{path, LeftReasonFor(status), std::wstring()};
-    // A folder that keeps a file that stayed says nothing new; the running program is removed
-    // by the self-removal once it has ended.
-    if ((folder && status == RemoveStatus::NotEmpty) ||
-        CompareStringOrdinal(path.c_str(), -1, ownProgram_.c_str(), -1, TRUE) == CSTR_EQUAL) {
+    // A folder that keeps a file that stayed says nothing new.
+    if (folder && status == RemoveStatus::NotEmpty) {
       log_.Kept(leftover);
       return;
     }
@@ -385,8 +389,20 @@ CleanupResult RemoveOldInstallation(const std::wstring& directory, RemovalObserv
   // installation are nobody else's business.
   InstallConfig config;
   std::string settings;
-  if (given.state != RootState::Present || !ReadFileIn(*given.held, L"installer.ini", settings, 1 << 20) ||
-      !config.LoadInstallerSettingsText(settings) || config.InstallDirWide().empty()) {
+  const char* missing = nullptr;
+  if (given.state != RootState::Present) {
+    missing = "no such folder";
+  } else if (!ReadFileIn(*given.held, L"installer.ini", settings, 1 << 20)) {
+    missing = "no installer.ini could be read in it";
+  } else if (!config.LoadInstallerSettingsText(settings)) {
+    missing = "its installer.ini could not be read as an INI file";
+  } else if (config.InstallDirWide().empty()) {
+    missing = "its installer.ini names no INSTDIR in [Settings]";
+  }
+  if (missing) {
+    // The player sees only that the installation is damaged; the installer's author reads here
+    // what was missing.
+    log.Note("nothing removed from " + win32::ToUtf8(directory) + ": " + missing);
     observer.ShowNotice(kDamagedInstallationMessage, kRemovalCaption);
     return CleanupResult::NoSettings;
   }

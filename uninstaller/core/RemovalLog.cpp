@@ -35,6 +35,7 @@ const char* LogWord(LeftReason reason) {
     case LeftReason::Failed: return "could not be removed";
     case LeftReason::ResourcesKept: return "resources kept at the user's request";
     case LeftReason::ResourcesRefused: return "resource folder not removed";
+    case LeftReason::OwnProgram: return "the running uninstaller, left for the self-removal";
   }
   return "";
 }
@@ -49,6 +50,7 @@ std::wstring UserWording(LeftReason reason) {
     case LeftReason::Failed: return L"无法删除";
     case LeftReason::ResourcesKept: return L"按您的选择保留";
     case LeftReason::ResourcesRefused: return L"不是可以删除的资源目录";
+    case LeftReason::OwnProgram: return L"卸载程序退出后删除";
   }
   return std::wstring();
 }

@@ -21,6 +21,7 @@ enum class LeftReason {
   Failed,
   ResourcesKept,     // the user kept the local resource files
   ResourcesRefused,  // the recorded resource folder is not one the uninstaller may delete
+  OwnProgram,        // the running uninstaller: the self-removal takes it once it has ended
 };
 
 struct Leftover {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Win32Base/ModulePath.h"
+#include "Win32Base/TextConvert.h"
 
 namespace uninst {
 
@@ -202,7 +203,11 @@ SelfRemovalPlan PlanSelfRemovalHere(const std::wstring& dir) {
   return PlanSelfRemoval(dir, cmdAvailable && !SelfRemovalFolder().empty(), IsUserAnAdmin() != FALSE);
 }
 
-bool ScheduleSelfRemoval(const std::wstring& dir, bool removeDirectory, win32::UniqueHandle* helper) {
+bool ScheduleSelfRemoval(const std::wstring& dir, bool removeDirectory, win32::UniqueHandle* helper,
+                         SelfRemovalWay* used) {
+  SelfRemovalWay ignored = SelfRemovalWay::None;
+  SelfRemovalWay& way = used ? *used : ignored;
+  way = SelfRemovalWay::None;
   if (dir.empty()) return false;
   const SelfRemovalPlan plan = PlanSelfRemovalHere(dir);
   if (plan.way == SelfRemovalWay::None) return false;
@@ -213,8 +218,28 @@ bool ScheduleSelfRemoval(const std::wstring& dir, bool removeDirectory, win32::U
   const std::wstring self = win32::ModulePath();
   if (!self.empty()) SHChangeNotify(SHCNE_DELETE, SHCNF_PATHW, self.c_str(), nullptr);
 
-  if (plan.way == SelfRemovalWay::Helper && StartHelper(dir, removeDirectory, helper)) return true;
-  return ScheduleAtRestart(dir, removeDirectory);
+  if (plan.way == SelfRemovalWay::Helper && StartHelper(dir, removeDirectory, helper)) {
+    way = SelfRemovalWay::Helper;
+    return true;
+  }
+  if (!ScheduleAtRestart(dir, removeDirectory)) return false;
+  way = SelfRemovalWay::AtRestart;
+  return true;
+}
+
+std::string SelfRemovalLogLine(const std::wstring& dir, bool removeDirectory, SelfRemovalWay way) {
+  const std::string program = win32::ToUtf8(dir + L"\\uninstaller.exe");
+  const std::string what = removeDirectory ? program + " and then its folder, if empty," : program;
+  switch (way) {
+    case SelfRemovalWay::Helper:
+      return "self-removal started: " + what +
+             " removed by cmd within a minute of this program's end (not logged; see whether it is gone)";
+    case SelfRemovalWay::AtRestart:
+      return "self-removal scheduled: " + what + " removed at the next start of Windows";
+    case SelfRemovalWay::None:
+      break;
+  }
+  return "self-removal not possible: " + program + " stays; remove it by hand";
 }
 
 }  // namespace uninst

@@ -49,7 +49,12 @@ SelfRemovalPlan PlanSelfRemovalHere(const std::wstring& dir);
 // empty, in the way PlanSelfRemovalHere chooses. The caller ends the process at once. The
 // helper's process handle goes to helper when asked (for a caller that waits for it). False when
 // nothing could be scheduled.
+// The way taken goes to used when asked (None when nothing could be scheduled).
 bool ScheduleSelfRemoval(const std::wstring& dir, bool removeDirectory,
-                         win32::UniqueHandle* helper = nullptr);
+                         win32::UniqueHandle* helper = nullptr, SelfRemovalWay* used = nullptr);
+
+// The removal log's last line: what was scheduled for dir\uninstaller.exe (and dir), and how.
+// The helper runs after the program and its log have ended, so the line says what to look at.
+std::string SelfRemovalLogLine(const std::wstring& dir, bool removeDirectory, SelfRemovalWay way);
 
 }  // namespace uninst

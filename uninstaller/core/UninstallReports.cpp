@@ -97,6 +97,12 @@ extern "C" void CleanupTransferLibrary() { curl_global_cleanup(); }
 // The services' answers are not used; without a handler the library would copy them to stdout.
 extern "C" size_t DiscardResponse(char*, size_t size, size_t count, void*) { return size * count; }
 
+// One line on the error stream, beside the transfers' own diagnostics.
+void SkipReport(const char* report, const char* why) {
+  std::fprintf(stderr, "%s not sent: %s\n", report, why);
+  std::fflush(stderr);
+}
+
 }  // namespace
 
 bool PostJson(const std::string& body, const std::string& address) {
@@ -146,12 +152,24 @@ bool PostJson(const std::string& body, const std::string& address) {
 
 void SendUninstallEvent(const std::string& address, const std::string& guid, int channelId,
                         int subChannelId, int64_t adId, int type) {
-  if (address.empty() || guid.empty()) return;
+  if (address.empty()) {
+    SkipReport("uninstall event", "no address (stat_log_url) configured");
+    return;
+  }
+  if (guid.empty()) {
+    SkipReport("uninstall event", "no GUID in the registry");
+    return;
+  }
   PostJson(BuildEventBody(type, channelId, subChannelId, adId, guid), address);
 }
 
 void SendFeedbackReport(const ReasonSelection& reasons, const std::array<std::wstring, 8>& texts,
                         const std::string& guid, const std::string& pcdnRootUrl) {
+  // Without its root the address would be a bare path, which no transfer can reach.
+  if (pcdnRootUrl.empty()) {
+    SkipReport("feedback report", "no address (pcdn_root_url) configured");
+    return;
+  }
   PostJson(BuildFeedbackBody(ReasonBits(reasons), TickedReasonTexts(reasons, texts), guid),
            FeedbackAddress(pcdnRootUrl));
 }
