@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "RemovalEngine.h"
 #include "RemovalRoot.h"
 #include "TestSupport.h"
+#include "UserRights.h"
 #include "Win32Base/TextConvert.h"
 
 using namespace testing_support;
@@ -249,6 +251,64 @@ TEST(RemoveInstallation, OutsideResourcesGoWithTheRightsOfTheUserWhoNamedThem) {
   EXPECT_EQ(observer.asUser, std::vector<std::wstring>{r + L"\\r.bundle"});
   EXPECT_EQ(observer.asProgram, (std::vector<std::wstring>{d + L"\\game.dll", r}));
   EXPECT_FALSE(ActingAsLimitedUser());
+}
+
+// The listing too, and a clean-up, whose folder the script's installer.ini chose, wholly: every
+// call of the real file system notes whose rights it acts with.
+class RightsRecordingFiles : public uninst::file_util {
+ public:
+  bool ListTree(uninst::HeldRoot& root, std::vector<uninst::TreeEntry>& entries,
+                uninst::ListFailure& failure) override {
+    Note("list " + win32::ToUtf8(root.path()));
+    return file_util::ListTree(root, entries, failure);
+  }
+  uninst::RemoveStatus RemoveEntry(uninst::HeldRoot& root, const std::vector<uninst::TreeEntry>& entries,
+                                   size_t index) override {
+    Note("remove " + win32::ToUtf8(entries[index].path));
+    return file_util::RemoveEntry(root, entries, index);
+  }
+  uninst::RemoveStatus RemoveRoot(uninst::HeldRoot& root) override {
+    Note("remove " + win32::ToUtf8(root.path()));
+    return file_util::RemoveRoot(root);
+  }
+  std::vector<std::string> asUser, asProgram;
+
+ private:
+  void Note(const std::string& call) { (uninst::ThreadActsWithUserRights() ? asUser : asProgram).push_back(call); }
+};
+
+TEST(RemoveInstallation, WhatAUsersValueNamedIsMeantForThatUsersRights) {
+  if (!ProcessHasLinkedToken()) GTEST_SKIP() << "this process runs without an elevated token pair";
+  TempDir root("meantrights");
+  const std::string d = root.path() + "\\Game", r = root.path() + "\\Res";
+  for (const std::string& folder : {d, r}) CreateDirectoryA(folder.c_str(), nullptr);
+  WriteBytes(d + "\\game.dll", "g");
+  WriteBytes(r + "\\r.bundle", "r");
+  {
+    SCOPED_TRACE("the wizard: the installation as the program, the resources as the user");
+    RightsRecordingFiles files;
+    RecordingObserver observer(false);
+    uninst::RemoveInstallation(uninst::RemovalJob(win32::FromAnsi(d), win32::FromAnsi(r), "", ""), observer, files);
+    EXPECT_FALSE(PathExists(r));
+    EXPECT_EQ(files.asUser, (std::vector<std::string>{"list " + r, "remove " + r + "\\r.bundle", "remove " + r}));
+    EXPECT_EQ(files.asProgram, (std::vector<std::string>{"list " + d, "remove " + d + "\\game.dll"}));
+    EXPECT_FALSE(ActingAsLimitedUser());
+  }
+  {
+    SCOPED_TRACE("a clean-up: all of the folder its installer.ini names, as the user");
+    TempRegistryKey key("meantrights");
+    WriteBytes(d + "\\installer.ini", "[Settings]\nINSTDIR=" + d + "\nREGISTER_KEY=" + key.path() + "\n");
+    WriteBytes(d + "\\game.dll", "g");
+    RightsRecordingFiles files;
+    RecordingObserver observer(false);
+    EXPECT_EQ(uninst::RemoveOldInstallation(win32::FromAnsi(d), observer, files), uninst::CleanupResult::Removed);
+    EXPECT_FALSE(PathExists(d));
+    EXPECT_TRUE(files.asProgram.empty()) << files.asProgram.front();
+    std::sort(files.asUser.begin(), files.asUser.end());
+    EXPECT_EQ(files.asUser, (std::vector<std::string>{"list " + d, "remove " + d, "remove " + d + "\\game.dll",
+                                                      "remove " + d + "\\installer.ini"}));
+    EXPECT_FALSE(ActingAsLimitedUser());
+  }
 }
 
 }  // namespace
