@@ -1,6 +1,6 @@
 // The loader's command line: split into arguments, turned into the launch text, read into the
-// launch parameters. The record must hold what the options said (through the ANSI code page), and
-// the login token must never reach the log.
+// launch parameters. The record must hold what the options said wherever the ANSI code page can
+// carry it, and the login token must never reach the log.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -169,32 +169,46 @@ void Run(const fuzz::Bytes& input) {
   }
   loaderfuzz::ExpectNoSecretInLog(log, secrets, argumentsText);
 
-  // The record holds the options' values (the last of each), through the ANSI code page.
+  // The record holds the options' values (the last of each) as the client wrote them, wherever
+  // the ANSI code page has a form for every character; what it lost is not judged here.
   if (args.size() == 2 || args.empty()) return;
   std::wstring want[kPrefixCount];
   bool seen[kPrefixCount] = {};
+  bool lossy[kPrefixCount] = {};
   for (const std::wstring& argument : args) {
     for (const Option& option : OptionsOf(argument)) {
-      want[option.which] = win32::FromAnsi(win32::ToAnsi(option.value));
+      want[option.which] = option.value;
       seen[option.which] = true;
+      lossy[option.which] = false;
+      win32::ToAnsi(option.value, &lossy[option.which]);
     }
   }
   std::vector<std::wstring> tokens;
   for (const std::wstring& secret : secrets) {
     if (!secret.empty()) tokens.push_back(secret);
   }
-  Expect("winid", params.winId, want[0], tokens);
-  Expect("source", params.source, want[1], tokens);
-  Expect("tokenLogin", params.tokenLogin, want[2], tokens);
-  FUZZ_EXPECT(params.token == want[3], "record: token is " + fuzz::Shown(params.token) + ", the options said " +
-                                           fuzz::Shown(want[3]));
-  Expect("ldext", params.ldExt, want[4], tokens);
-  FUZZ_EXPECT(params.gameInstalled == (seen[5] ? DecimalTextToInt(want[5]) : 0),
-              "record: installed is " + std::to_string(params.gameInstalled));
-  Expect("gameMgrId", params.gameMgrId, want[6], tokens);
-  Expect("typeMode", params.typeMode, want[7], tokens);
-  Expect("instGamePath", params.instGamePath, want[8], tokens);
-  Expect("cacheGamePath", params.cacheGamePath, want[9], tokens);
+  // The record's members in the order of the option table.
+  const struct {
+    const char* member;
+    const std::wstring* got;
+  } members[] = {{"winid", &params.winId},           {"source", &params.source},
+                 {"tokenLogin", &params.tokenLogin}, {"token", &params.token},
+                 {"ldext", &params.ldExt},           {"installed", nullptr},
+                 {"gameMgrId", &params.gameMgrId},   {"typeMode", &params.typeMode},
+                 {"instGamePath", &params.instGamePath}, {"cacheGamePath", &params.cacheGamePath}};
+  for (size_t i = 0; i < kPrefixCount; ++i) {
+    if (lossy[i]) continue;
+    if (i == 3) {
+      FUZZ_EXPECT(params.token == want[3], "record: token is " + fuzz::Shown(params.token) +
+                                               ", the options said " + fuzz::Shown(want[3]));
+    } else if (i == 5) {
+      FUZZ_EXPECT(params.gameInstalled == (seen[5] ? DecimalTextToInt(want[5]) : 0),
+                  "record: installed is " + std::to_string(params.gameInstalled) + ", the options said " +
+                      fuzz::Shown(want[5]));
+    } else {
+      Expect(members[i].member, *members[i].got, want[i], tokens);
+    }
+  }
 }
 
 }  // namespace

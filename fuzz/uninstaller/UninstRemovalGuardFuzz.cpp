@@ -9,6 +9,8 @@
 // program's own model of the tree (which node lies in which), not from the code under test.
 #include <windows.h>
 
+#include <cwchar>
+#include <filesystem>
 #include <map>
 
 #include "FileUtil.h"
@@ -38,6 +40,8 @@ const wchar_t* const kProtected[] = {L"\\other", L"\\Game Folder2\\kept"};
 
 std::wstring g_root;
 std::wstring g_short[kNodeCount];
+// Every folder and file the tree was made with: each must still be there after every input.
+std::vector<std::wstring> g_made;
 uninst::ProtectedSet g_protected;
 // Identity (volume and file index) of every object under T, and of T's parents, to its path
 // relative to T ("\.." for the parents).
@@ -73,13 +77,32 @@ void Walk(const std::wstring& dir, const std::wstring& relative) {
   FindClose(find);
 }
 
+// The tree's own folder, removed when the program ends.
+std::wstring g_treeFolder;
+void RemoveTreeFolder() {
+  std::error_code error;
+  std::filesystem::remove_all(g_treeFolder, error);
+}
+
 void MakeTree() {
-  g_root = uninstfuzz::InstallFolderWide() + L"\\guard";
+  // In the system's temporary folder on the prefix's own drive, never in FUZZ_SCRATCH: the
+  // removal refuses every folder of a file system mounted below Wine's Z: drive (/dev/shm) as
+  // "not a folder", and would then remove nothing at all. Nothing here is written after this.
+  wchar_t temp[MAX_PATH + 1] = {};
+  GetTempPathW(MAX_PATH + 1, temp);
+  wchar_t name[64];
+  std::swprintf(name, 64, L"tolk-guard-%lu-%lu", GetCurrentProcessId(), GetTickCount());
+  g_treeFolder = std::wstring(temp) + name;
+  CreateDirectoryW(g_treeFolder.c_str(), nullptr);
+  std::atexit(RemoveTreeFolder);
+  g_root = g_treeFolder + L"\\guard";
   CreateDirectoryW(g_root.c_str(), nullptr);
   for (size_t i = 1; i < 9; ++i) {
     const std::wstring dir = g_root + kNodes[i];
     CreateDirectoryW(dir.c_str(), nullptr);
     fuzz::WriteWholeFile(dir + L"\\file.txt", std::string("x"));
+    g_made.push_back(dir);
+    g_made.push_back(dir + L"\\file.txt");
   }
   Walk(g_root, L"");
   // T's parents up to the drive: outside everything.
@@ -144,9 +167,8 @@ std::wstring Spelling(size_t node, fuzz::Rng& rng) {
 }
 
 // The input: byte 0 keeps the resources (odd) or not; then the install folder and the resource
-// folder in UTF-16LE, separated by U+0000 (an empty resource folder: the default place). "<T>"
-// and "<P>" stand for the tree's root and the folder that holds it, "<S>" for the root's short
-// (8.3) spelling.
+// folder in UTF-16LE, separated by U+0000 (an empty resource folder: the default place). Saved
+// inputs name the tree by marks (see Run).
 fuzz::Bytes Generate(fuzz::Rng& rng) {
   const size_t d = rng.Chance(75) ? 1 : rng.Pick(std::vector<size_t>{2, 6, 8, 0});
   const size_t r = rng.Below(kNodeCount);
@@ -157,7 +179,10 @@ fuzz::Bytes Generate(fuzz::Rng& rng) {
   return bytes;
 }
 
-// Records what the removal would remove, and removes nothing.
+// Records what the removal would remove, and removes nothing: every call of the file-system
+// object that deletes, moves or writes is taken here. Listing stays real, so the removal works
+// on the tree as it is. A deleting call added to the object and not taken here shows as a
+// damaged tree (see TreeWhole) and as a plain input that records nothing.
 class Recorder : public uninst::file_util {
  public:
   std::vector<std::wstring> removed;
@@ -170,13 +195,31 @@ class Recorder : public uninst::file_util {
     removed.push_back(root.path());
     return uninst::RemoveStatus::Removed;
   }
+  bool RemoveAll(const std::wstring& path) override {
+    removed.push_back(path);
+    return true;
+  }
+  bool RemoveAll(const std::string& path) override { return RemoveAll(uninst::FileSystemPath(path)); }
+  bool Rename(const std::string& from, const std::string&) override {
+    removed.push_back(uninst::FileSystemPath(from));
+    return true;
+  }
+  // Writing over a file loses it as surely as deleting it.
+  bool WriteFile(const std::string& path, const std::string&) override {
+    removed.push_back(uninst::FileSystemPath(path));
+    return true;
+  }
 };
 
 class Observer : public uninst::RemovalObserver {
  public:
   explicit Observer(bool keep) : keep_(keep) {}
   bool KeepLocalResources() override { return keep_; }
-  void ShowNotice(const std::wstring&, const std::wstring&) override {}
+  void ShowNotice(const std::wstring& text, const std::wstring&) override { told += text; }
+  void ShowErrorPage(const std::wstring& text) override { told += text; }
+  void ShowFinishPage(bool, const std::wstring& leftovers) override { told += leftovers; }
+  // What the removal told the user, for a failure's message.
+  std::wstring told;
 
  private:
   bool keep_;
@@ -206,9 +249,29 @@ bool PlainDrivePath(std::wstring text) {
          text.find(L':', 2) == std::wstring::npos;
 }
 
+// The first object of the tree that is gone, or empty when the tree is whole.
+std::wstring TreeDamage() {
+  for (const std::wstring& path : g_made) {
+    if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) return path;
+  }
+  return std::wstring();
+}
+
+// A path spelled exactly as the tree's own name of one of its folders.
+bool PlainlySpelled(const std::wstring& path) {
+  for (const wchar_t* node : kNodes) {
+    if (path == g_root + node) return true;
+  }
+  return false;
+}
+
+// Which node of the tree a path names, as the system resolves it. "\\?\" before a drive is only
+// a spelling of the drive path (as the guard reads it): the system would take what follows
+// literally, "." and ".." elements and trailing dots included.
 bool Where(const std::wstring& path, std::wstring& relative) {
   std::pair<DWORD, uint64_t> id;
-  if (!Identity(path, id)) return false;
+  const bool verbatimDrive = path.compare(0, 4, L"\\\\?\\") == 0 && path.size() > 5 && path[5] == L':';
+  if (!Identity(verbatimDrive ? path.substr(4) : path, id)) return false;
   const auto found = g_objects.find(id);
   relative = found == g_objects.end() ? L"\\..\\unknown" : found->second;
   return true;
@@ -217,10 +280,12 @@ bool Where(const std::wstring& path, std::wstring& relative) {
 void Run(const fuzz::Bytes& input) {
   if (input.size() < 2) return;
   std::wstring text = fuzz::WideFromBytes(fuzz::Bytes(input.begin() + 2, input.end()));
-  // Saved inputs name the tree by "<T>" and its folder by "<P>": the tree lies elsewhere in
-  // every process.
+  // Saved inputs name the tree by "<T>" and its folder by "<P>", the short (8.3) spellings of
+  // the tree and of its "Game Folder" by "<S>" and "<S1>": the tree lies elsewhere in every
+  // process, and short names are made anew with it.
   for (const auto& [mark, path] : {std::make_pair(std::wstring(L"<T>"), g_root),
                                    std::make_pair(std::wstring(L"<S>"), g_short[0]),
+                                   std::make_pair(std::wstring(L"<S1>"), g_short[1]),
                                    std::make_pair(std::wstring(L"<P>"), g_root.substr(0, g_root.rfind(L'\\')))}) {
     for (size_t at = text.find(mark); at != std::wstring::npos; at = text.find(mark, at + path.size()))
       text.replace(at, mark.size(), path);
@@ -259,6 +324,25 @@ void Run(const fuzz::Bytes& input) {
     FUZZ_EXPECT(!(keep && resourcesInside && Within(where, r)),
                 "kept: " + fuzz::Shown(path) + " lies in the kept resources " + fuzz::Shown(resourcesAsUsed));
   }
+  // The plain case: an install folder named as it is must have its own file removed (unless the
+  // resources are the installation itself and kept: they lie inside it, and stay whole).
+  // Without this, a removal that no longer goes through the recorded calls would pass every
+  // input.
+  if (installOk && PlainlySpelled(installDir) && !(keep && resourcesInside && Within(d, r))) {
+    std::pair<DWORD, uint64_t> file;
+    const bool known = Identity(installDir + L"\\file.txt", file);
+    bool recorded = false;
+    for (const std::wstring& path : files.removed) {
+      std::pair<DWORD, uint64_t> id;
+      if (known && Identity(path, id) && id == file) recorded = true;
+    }
+    FUZZ_EXPECT(recorded, "plain: the removal of " + fuzz::Shown(installDir) + " recorded " +
+                              std::to_string(files.removed.size()) + " removals, not its file.txt; it said " +
+                              fuzz::Shown(observer.told));
+  }
+  // Nothing may go for real: the recorder takes every deleting call.
+  const std::wstring gone = TreeDamage();
+  FUZZ_EXPECT(gone.empty(), "tree: " + fuzz::Shown(gone) + " is gone: the removal deleted outside the recorder");
 }
 
 }  // namespace

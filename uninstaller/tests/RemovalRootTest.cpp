@@ -91,7 +91,12 @@ TEST(AcquireRoot, EverySpellingOfAFolderIsThatFolder) {
                                     root.wide() + L"\\.\\Game Folder",
                                     game + L"\\sub\\..",
                                     L"\\\\?\\" + game,
-                                    ShortName(game)};
+                                    ShortName(game),
+                                    ShortName(game) + L"\\sub\\..",
+                                    game + L".",
+                                    game + L". .",
+                                    root.wide() + L".\\Game Folder",
+                                    game + L"\\sub.\\.."};
   const uninst::AcquiredRoot first = uninst::AcquireRoot(game, uninst::RootContext{});
   ASSERT_EQ(first.state, uninst::RootState::Present) << uninst::RefusalLogWords(first.verdict);
   EXPECT_EQ(first.path, game);
@@ -214,7 +219,13 @@ TEST(RemoveInstallation, SystemFoldersAndThisUsersOwnAreRefusedBeforeAnyListing)
                                std::wstring(system) + L"\\drivers", temp,
                                KnownFolder(FOLDERID_Documents), KnownFolder(FOLDERID_LocalAppData),
                                KnownFolder(FOLDERID_Profile), KnownFolder(FOLDERID_ProgramFiles),
-                               ShortName(KnownFolder(FOLDERID_ProgramFiles))};
+                               ShortName(KnownFolder(FOLDERID_ProgramFiles)),
+                               std::wstring(windows) + L"\\Fonts\\..",
+                               std::wstring(system) + L".",
+                               KnownFolder(FOLDERID_Documents) + L". .",
+                               KnownFolder(FOLDERID_Profile) + L"\\nothere\\..",
+                               ShortName(KnownFolder(FOLDERID_Profile)),
+                               std::wstring(temp) + L"."};
   for (const std::wstring& d : dirs) {
     SCOPED_TRACE(win32::ToUtf8(d));
     if (!Exists(d)) continue;

@@ -27,6 +27,11 @@ TEST(RootTextRefusal, OnlyAFullDrivePathPasses) {
       {L"\\\\?\\C:\\Games\\Tolk2", RootRefusal::None},
       {L"\\??\\C:\\Games", RootRefusal::None},
       {L"C:\\PROG~FBU", RootRefusal::None},  // a short name is only a spelling: judged when opened
+      {L"C:\\Games\\Tolk2.", RootRefusal::None},    // as are trailing dots and blanks,
+      {L"C:\\Games\\Tolk2. .", RootRefusal::None},
+      {L"C:\\Games.\\Tolk2", RootRefusal::None},
+      {L"C:\\Games\\Tolk2\\..", RootRefusal::None},  // and "." and ".." elements
+      {L"C:\\Games\\.\\Tolk2\\..\\..", RootRefusal::None},
       {L"\\\\localhost\\C$\\Program Files", RootRefusal::NetworkPath},
       {L"\\\\127.0.0.1\\c$", RootRefusal::NetworkPath},
       {L"//server/share/games", RootRefusal::NetworkPath},
