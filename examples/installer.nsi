@@ -10,8 +10,25 @@
 ; with absolute paths (TARGET amd64-unicode with the x86-64 builds of both).
 ; Run it as any installer: setup.exe [/D=<install folder>]
 ;
-; Everything happens inside script functions bound to the window's buttons: the window's
-; message loop (ShowPage) runs from .onInit until the process ends, so no section ever runs.
+; Where the calls go: in the create function of the script's only page, a custom page. The
+; installer's own window exists then ($HWNDPARENT), and stays hidden: ShowPage runs the plug-in
+; window's message loop from that function until the process ends, so the function never
+; returns. For the same reason no section ever runs: installing, WriteUninstaller (if you use
+; one) and the registry writes happen in the functions bound to the window's buttons, here
+; OnInstall. makensis says so as warning 8000 ("Page instfiles not used, no sections will be
+; executed!"), which is therefore switched off below.
+;
+; What the uninstaller (uninstaller.exe, shipped here into the install folder) removes besides
+; the folder, and what this script writes for it:
+; - "installer.ini" in the install folder: INSTDIR (the folder), REGISTER_KEY (the client's
+;   registry key) and LNKNAME (the name of the shortcuts and of the uninstall entry).
+; - Shortcuts named LNKNAME: "<Start menu programs>\<LNKNAME>\<LNKNAME>.lnk",
+;   "<Start menu programs>\<LNKNAME>\卸载<LNKNAME>.lnk" and the folder, and
+;   "<Desktop>\<LNKNAME>.lnk" (all users' folders first, where the file is there, else the
+;   user's own).
+; - The uninstall entry HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\<LNKNAME>.
+; - The value "AppData" under REGISTER_KEY, when the resources it names went too. The key itself
+;   and its value "GUID" stay.
 
 Unicode true
 Target ${TARGET}
@@ -28,12 +45,17 @@ OutFile "${OUT_FILE}"
 ; What the game takes on disk once its resources have been downloaded, in MiB.
 !define REQUIRED_MB 5000
 
+; The name of the shortcuts and of the uninstall entry (LNKNAME in installer.ini).
+!define LNKNAME "${GAME_NAME}"
+!define UNINSTALL_ENTRY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${LNKNAME}"
+
 Name "${GAME_NAME}"
 Caption "${GAME_NAME}安装"
 InstallDir "$PROGRAMFILES\${GAME_FOLDER}"
 RequestExecutionLevel admin
-; The plug-in's window stands in for the installer's own pages.
-SilentInstall silent
+; The plug-in's window stands in for the installer's own pages: one custom page that shows it.
+Page custom ShowInstallWindow
+!pragma warning disable 8000
 
 Var window
 
@@ -47,7 +69,7 @@ Var window
   uninstaller_plugin::OnControlBindNSISScript "${control}" $0
 !macroend
 
-Function .onInit
+Function ShowInstallWindow
   uninstaller_plugin::InitDUISetup
   Pop $window
   ${If} $window == -1
@@ -153,6 +175,17 @@ Function OnInstall
   ; What the uninstall wizard and the reinstall clean-up read (ANSI text).
   WriteINIStr "$INSTDIR\installer.ini" "Settings" "INSTDIR" "$INSTDIR"
   WriteINIStr "$INSTDIR\installer.ini" "Settings" "REGISTER_KEY" "${REGISTER_KEY}"
+  WriteINIStr "$INSTDIR\installer.ini" "Settings" "LNKNAME" "${LNKNAME}"
+  !insertmacro PROGRESS 80
+  ; What the uninstaller removes again: the shortcuts and the uninstall entry named LNKNAME.
+  SetShellVarContext all
+  CreateDirectory "$SMPROGRAMS\${LNKNAME}"
+  CreateShortCut "$SMPROGRAMS\${LNKNAME}\${LNKNAME}.lnk" "$INSTDIR\Korvane.exe"
+  CreateShortCut "$SMPROGRAMS\${LNKNAME}\卸载${LNKNAME}.lnk" "$INSTDIR\uninstaller.exe"
+  CreateShortCut "$DESKTOP\${LNKNAME}.lnk" "$INSTDIR\Korvane.exe"
+  WriteRegStr HKLM "${UNINSTALL_ENTRY}" "DisplayName" "${LNKNAME}"
+  WriteRegStr HKLM "${UNINSTALL_ENTRY}" "UninstallString" '"$INSTDIR\uninstaller.exe"'
+  WriteRegStr HKLM "${UNINSTALL_ENTRY}" "DisplayIcon" "$INSTDIR\uninstaller.exe"
   !insertmacro PROGRESS 100
   ${If} ${Errors}
     MessageBox MB_OK|MB_ICONSTOP "无法写入安装目录：$INSTDIR"
