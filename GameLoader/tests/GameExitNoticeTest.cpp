@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "ClientNotice.h"
 #include "GameExitNotice.h"
@@ -18,32 +21,80 @@ TEST(ClientNotice, IsTheExact528ByteRecord)
     EXPECT_EQ(std::memcmp(&record, expected, sizeof expected), 0);
 }
 
-TEST(ClientNotice, AHungClientDoesNotHoldTheSender)
+namespace {
+
+// A client window on a thread of its own that records the notices its window procedure handles.
+struct NoticeRecorder {
+    static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        if (message == WM_COPYDATA) {
+            auto* self = reinterpret_cast<NoticeRecorder*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+            const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+            std::lock_guard<std::mutex> lock(self->mutex);
+            self->notices.emplace_back(static_cast<const char*>(data->lpData), data->cbData);
+            return TRUE;
+        }
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+    std::vector<std::string> Notices()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return notices;
+    }
+    std::mutex mutex;
+    std::vector<std::string> notices;
+};
+
+}  // namespace
+
+// A client that answers gets the notice before the send returns; one whose window thread handles
+// nothing until the sender has returned (a send without a time limit would wait for ever) does
+// not hold the sender, and has handled nothing when the send returns.
+TEST(ClientNotice, AnAnsweringClientGetsItAndAHungOneDoesNotHoldTheSender)
 {
-    // The client's window thread stops handling messages until the sender has returned: a send
-    // without a time limit would wait for ever.
-    HANDLE released = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    HWND client = nullptr;
-    HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    bool received = false;
-    std::thread hung([&] {
-        client = CreateWindowW(L"STATIC", L"hung client", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-        SetEvent(ready);
-        WaitForSingleObject(released, INFINITE);
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessageW(&msg);
-        received = true;
-        DestroyWindow(client);
-    });
-    WaitForSingleObject(ready, INFINITE);
-    ASSERT_TRUE(IsWindow(client));
-    SendClientNotice(client);
-    SetEvent(released);
-    hung.join();
-    EXPECT_TRUE(received);
-    CloseHandle(ready);
-    CloseHandle(released);
+    WNDCLASSW windowClass = {};
+    windowClass.lpfnWndProc = NoticeRecorder::Procedure;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"NoticeRecorderTest";
+    RegisterClassW(&windowClass);
+    const ClientNoticeRecord record = MakeClientNotice();
+    const std::string expected(reinterpret_cast<const char*>(&record), sizeof record);
+    for (const bool hung : {false, true}) {
+        SCOPED_TRACE(hung ? "hung client" : "answering client");
+        NoticeRecorder recorder;
+        HANDLE released = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        HWND client = nullptr;
+        std::thread clientThread([&] {
+            client = CreateWindowW(L"NoticeRecorderTest", L"client", 0, 0, 0, 10, 10, nullptr, nullptr,
+                                   GetModuleHandleW(nullptr), nullptr);
+            SetWindowLongPtrW(client, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&recorder));
+            SetEvent(ready);
+            // Answering: handles sent messages while it waits. Hung: handles nothing, and lets
+            // the window go without looking at what was sent meanwhile.
+            while (MsgWaitForMultipleObjects(1, &released, FALSE, INFINITE, hung ? 0 : QS_SENDMESSAGE) ==
+                   WAIT_OBJECT_0 + 1) {
+                MSG msg;
+                PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
+            }
+            DestroyWindow(client);
+        });
+        WaitForSingleObject(ready, INFINITE);
+        ASSERT_TRUE(IsWindow(client));
+        SendClientNotice(client);
+        const std::vector<std::string> notices = recorder.Notices();
+        SetEvent(released);
+        clientThread.join();
+        if (hung) {
+            EXPECT_TRUE(notices.empty());
+        } else {
+            ASSERT_EQ(notices.size(), 1u);
+            EXPECT_EQ(notices[0], expected);
+        }
+        CloseHandle(ready);
+        CloseHandle(released);
+    }
+    UnregisterClassW(L"NoticeRecorderTest", GetModuleHandleW(nullptr));
 }
 
 TEST(GameExitType, RecognisesTheNotice)

@@ -118,6 +118,18 @@ protected:
     }
     // What the platform client (or game manager) stand-in received.
     std::string Received() const { return fakeClient.received(); }
+    // The same once it is `want`, or as it stands at the deadline: the stand-in is another
+    // process, which records what it was sent on its own time.
+    std::string ReceivedOnce(const std::string& want, DWORD timeoutMs = 15000) const
+    {
+        const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+        std::string got = Received();
+        while (got != want && GetTickCount64() < deadline) {
+            Sleep(20);
+            got = Received();
+        }
+        return got;
+    }
     static std::string ManagerRecord(UINT message)
     {
         const std::uint32_t record[2] = {message, 0};
@@ -134,12 +146,12 @@ TEST_F(LoaderProgram, StartsHiddenAndASecondStartOnlyRaisesIt)
     ASSERT_NE(first, nullptr);
     HWND window = WaitForProcessWindow(GetProcessId(first), L"GameLoaderResClass", DisplayName().c_str(), 15000);
     ASSERT_NE(window, nullptr);
-    Sleep(300);
-    EXPECT_FALSE(IsWindowVisible(window));
-    // The window is found while it is still being made; its start-up writes the settings.
+    // The window is found while it is still being made; its start-up writes the settings, and
+    // once they are there it has had its chance to show itself.
     std::wstring value;
     for (int i = 0; i < 100 && !ReadSetting(L"loginsource", GetSettingFilePath(), value); ++i)
         Sleep(100);
+    EXPECT_FALSE(IsWindowVisible(window));
     EXPECT_TRUE(ReadSetting(L"ldwindowid", GetSettingFilePath(), value));
     EXPECT_EQ(value, ClientText());
     EXPECT_TRUE(ReadSetting(L"loginsource", GetSettingFilePath(), value));
@@ -169,7 +181,7 @@ TEST_F(LoaderProgram, StartsHiddenAndASecondStartOnlyRaisesIt)
     // The page's close command: the client is told, and the loader ends with 0.
     PostMessageW(window, WM_LOADER_CLOSE, 0, 0);
     EXPECT_EQ(ExitCode(first), 0);
-    EXPECT_EQ(Received(), ExpectedNotice());
+    EXPECT_EQ(ReceivedOnce(ExpectedNotice()), ExpectedNotice());
 }
 
 TEST_F(LoaderProgram, APageThatNeverCompletesEndsInTheNetworkBoxAfterAMinute)
@@ -184,7 +196,7 @@ TEST_F(LoaderProgram, APageThatNeverCompletesEndsInTheNetworkBoxAfterAMinute)
     EXPECT_TRUE(tolk_test::SaveWindowScreenshot(box, L"network_error_box_program"));
     PostMessageW(box, WM_COMMAND, IDOK, 0);
     EXPECT_EQ(ExitCode(loader), 0);
-    EXPECT_EQ(Received(), ExpectedNotice());
+    EXPECT_EQ(ReceivedOnce(ExpectedNotice()), ExpectedNotice());
     EXPECT_NE(NewLog().find("page not loaded after 60 s"), std::string::npos);
 }
 
@@ -199,8 +211,7 @@ TEST_F(LoaderProgram, AGameExitNoticeIsAnsweredWhileALoaderRuns)
     // loader is left as it is.
     HANDLE notice = Start(L"{type:1}");
     EXPECT_EQ(ExitCode(notice), 0);
-    Sleep(200);
-    EXPECT_EQ(Received(), ExpectedNotice());
+    EXPECT_EQ(ReceivedOnce(ExpectedNotice()), ExpectedNotice());
     const std::string log = NewLog();
     EXPECT_NE(log.find("] : Lumen Dock wnd get"), std::string::npos);
     EXPECT_EQ(log.find("] : CreateMutex ERROR_ALREADY_EXISTS:"), std::string::npos);
@@ -208,46 +219,50 @@ TEST_F(LoaderProgram, AGameExitNoticeIsAnsweredWhileALoaderRuns)
 
     PostMessageW(window, WM_LOADER_CLOSE, 0, 0);
     EXPECT_EQ(ExitCode(first), 0);
-    EXPECT_EQ(Received(), ExpectedNotice() + ExpectedNotice());
+    EXPECT_EQ(ReceivedOnce(ExpectedNotice() + ExpectedNotice()), ExpectedNotice() + ExpectedNotice());
 }
 
+// With tokenLogin 1 the game starts at once, before any window is made, with the options that
+// were given (a game manager's window as "--winid="); the internet library is bound at its
+// first call, without any COM apartment, for an installed game; the log reads as the window's
+// start-up, each step from the window's source file, in order.
 TEST_F(LoaderProgram, TokenLoginStartsTheGameAtOnce)
 {
+    const std::string installed0 = "GameLoaderWnd::InitWindow] : m_nGameInstalled is 0";
+    const std::string fileParam = "GameLoaderWnd::InitWindow] : GetBagFileParam fileparam=";
+    const std::string loadGame = "GameLoaderWnd::LoadGame] : GameLoaderWnd LoadGame start";
+    const struct {
+        const char* what;
+        std::wstring arguments;
+        std::vector<std::wstring> launched;
+        std::vector<std::string> logLines;
+    } cases[] = {
+        {"plain", L"--source=LD --tokenLogin=1 --token=T",
+         {L"--source=LD", L"--tokenLogin=1", L"--token=T"}, {installed0, fileParam, loadGame}},
+        {"with a game manager", L"--source=LD --tokenLogin=1 --token=T --gameMgrId=" + ClientText(),
+         {L"--source=LD", L"--tokenLogin=1", L"--token=T", L"--winid=" + ClientText()}, {installed0, loadGame}},
+        {"for an installed game", L"--source=LD --tokenLogin=1 --token=T --installed=1",
+         {L"--source=LD", L"--tokenLogin=1", L"--token=T"},
+         {"GameLoaderWnd::InitWindow] : m_nGameInstalled is 1", loadGame}},
+    };
     AddGame();
-    HANDLE loader = Start(L"--source=LD --tokenLogin=1 --token=T --gameMgrId=" + ClientText());
-    EXPECT_EQ(ExitCode(loader), 0);
-    EXPECT_EQ(LaunchedArguments(),
-              (std::vector<std::wstring>{L"--source=LD", L"--tokenLogin=1", L"--token=T", L"--winid=" + ClientText()}));
-    EXPECT_TRUE(Received().empty());
-}
-
-TEST_F(LoaderProgram, TokenLoginForAnInstalledGameSetsTheCookieOptionAndStartsIt)
-{
-    // The internet library is bound at its first call, here without any COM apartment.
-    AddGame();
-    HANDLE loader = Start(L"--source=LD --tokenLogin=1 --token=T --installed=1");
-    EXPECT_EQ(ExitCode(loader), 0);
-    EXPECT_EQ(LaunchedArguments(), (std::vector<std::wstring>{L"--source=LD", L"--tokenLogin=1", L"--token=T"}));
-    EXPECT_NE(NewLog().find("GameLoaderWnd::InitWindow] : m_nGameInstalled is 1"), std::string::npos);
-}
-
-TEST_F(LoaderProgram, TokenLoginLogsTheWindowsStartUpStepsInTheirOrder)
-{
-    // The game is started before any window is made; the log reads as the window's start-up.
-    AddGame();
-    HANDLE loader = Start(L"--source=LD --tokenLogin=1 --token=T");
-    EXPECT_EQ(ExitCode(loader), 0);
-    EXPECT_FALSE(LaunchedArguments().empty());
-    const std::string log = NewLog();
-    size_t at = 0;
-    for (const std::string line : {"GameLoaderWnd::InitWindow] : m_nGameInstalled is 0",
-                                   "GameLoaderWnd::InitWindow] : GetBagFileParam fileparam=",
-                                   "GameLoaderWnd::LoadGame] : GameLoaderWnd LoadGame start"}) {
-        const size_t found = log.find(line, at);
-        ASSERT_NE(found, std::string::npos) << line;
-        const size_t lineStart = log.rfind('\n', found) + 1;
-        EXPECT_EQ(log.compare(log.find('[', lineStart), 19, "[GameLoaderWnd.cpp<"), 0) << line;
-        at = found + line.size();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ForgetLaunch();
+        logBefore = LoaderLog();
+        HANDLE loader = Start(c.arguments);
+        EXPECT_EQ(ExitCode(loader), 0);
+        EXPECT_EQ(LaunchedArguments(), c.launched);
+        const std::string log = NewLog();
+        size_t at = 0;
+        for (const std::string& line : c.logLines) {
+            const size_t found = log.find(line, at);
+            ASSERT_NE(found, std::string::npos) << line << "\n" << log;
+            const size_t lineStart = log.rfind('\n', found) + 1;
+            EXPECT_EQ(log.compare(log.find('[', lineStart), 19, "[GameLoaderWnd.cpp<"), 0) << line;
+            at = found + line.size();
+        }
+        EXPECT_TRUE(Received().empty());
     }
 }
 
@@ -255,8 +270,7 @@ TEST_F(LoaderProgram, WithoutTheGameProgramTheGameManagerIsTold)
 {
     HANDLE loader = Start(L"--source=LD --tokenLogin=1 --token=T --gameMgrId=" + ClientText());
     EXPECT_EQ(ExitCode(loader), 1);
-    Sleep(200);
-    EXPECT_EQ(Received(), ManagerRecord(WM_GAMEMGR_START_FAILED));
+    EXPECT_EQ(ReceivedOnce(ManagerRecord(WM_GAMEMGR_START_FAILED)), ManagerRecord(WM_GAMEMGR_START_FAILED));
     EXPECT_NE(NewLog().find("] : PathFileExists " + win32::ToAnsi(install) + "\\tolk.exe not exists"),
               std::string::npos);
 }
@@ -267,8 +281,7 @@ TEST_F(LoaderProgram, TypeModeOneTellsTheGameManagerAtStart)
     ASSERT_NE(loader, nullptr);
     HWND window = WaitForProcessWindow(GetProcessId(loader), L"GameLoaderResClass", nullptr, 15000);
     ASSERT_NE(window, nullptr);
-    Sleep(300);
-    EXPECT_EQ(Received(), ManagerRecord(WM_GAMEMGR_TYPE_MODE));
+    EXPECT_EQ(ReceivedOnce(ManagerRecord(WM_GAMEMGR_TYPE_MODE)), ManagerRecord(WM_GAMEMGR_TYPE_MODE));
     PostMessageW(window, WM_LOADER_CLOSE, 0, 0);
     EXPECT_EQ(ExitCode(loader), 0);
 }
@@ -285,8 +298,7 @@ TEST_F(LoaderProgram, TheGameExitNoticeReachesTheClientWithoutAWindow)
     ASSERT_TRUE(WriteSetting(L"ldwindowid", ClientText(), GetSettingFilePath()));
     HANDLE loader = Start(L"{type:1}");
     EXPECT_EQ(ExitCode(loader), 0);
-    Sleep(200);
-    EXPECT_EQ(Received(), ExpectedNotice());
+    EXPECT_EQ(ReceivedOnce(ExpectedNotice()), ExpectedNotice());
     EXPECT_NE(NewLog().find("] : Lumen Dock wnd get"), std::string::npos);
 }
 
@@ -336,9 +348,7 @@ TEST_F(LoaderProgram, AGameProgramThatCannotBeStartedEndsTheLoaderWithItsCodeAnd
     WriteFileBytes(install + L"\\tolk.exe", "not a program");
     HANDLE loader = Start(L"--source=LD --tokenLogin=1 --token=T --gameMgrId=" + ClientText());
     EXPECT_EQ(ExitCode(loader), 2);
-    for (int i = 0; i < 100 && Received().empty(); ++i)
-        Sleep(50);
-    EXPECT_EQ(Received(), ManagerRecord(WM_GAMEMGR_START_FAILED));
+    EXPECT_EQ(ReceivedOnce(ManagerRecord(WM_GAMEMGR_START_FAILED)), ManagerRecord(WM_GAMEMGR_START_FAILED));
     EXPECT_NE(NewLog().find("GameLoaderWnd::LoadGame] : ShellExecuteExW false code:"), std::string::npos) << NewLog();
 }
 

@@ -180,6 +180,22 @@ protected:
 
 }  // namespace
 
+namespace {
+
+// Pumps this thread's messages until `done` holds or the time is up; whether it holds.
+bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 10000)
+{
+    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    while (!done()) {
+        if (GetTickCount64() >= deadline)
+            return false;
+        PumpMessages(20);
+    }
+    return true;
+}
+
+}  // namespace
+
 TEST_F(LoaderWindow, StartsHiddenShowsWhenThePageHasLoadedAndClosesWithTheNotice)
 {
     SetEntryValue(L"FileParam", L"fp 1");
@@ -201,8 +217,7 @@ TEST_F(LoaderWindow, StartsHiddenShowsWhenThePageHasLoadedAndClosesWithTheNotice
         EXPECT_TRUE(Logged(line)) << win32::ToUtf8(line);
 
     PostMessageW(loader, WM_LOADER_PAGE_LOADED, 0, 0);
-    PumpMessages(300);
-    EXPECT_TRUE(IsWindowVisible(loader));
+    EXPECT_TRUE(PumpUntil([&] { return IsWindowVisible(loader) != FALSE; }));
     EXPECT_TRUE(w->Browser()->IsVisible());
     EXPECT_TRUE(tolk_test::SaveWindowScreenshot(loader, L"loader_window", 12));
 
@@ -287,12 +302,12 @@ TEST_F(LoaderWindow, ThePageScriptMinimisesTheShownWindow)
     GameLoaderWnd* w = Open({L"--token=T"});
     ASSERT_NE(w, nullptr);
     PostMessageW(loader, WM_LOADER_PAGE_LOADED, 0, 0);
-    PumpMessages(200);
+    ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(loader) != FALSE; }));
+    EXPECT_FALSE(IsIconic(loader));
     RunOnPage(w, LR"(
         try { window.external.g_callCppFunc('{"funcation_name":"min_wnd"}'); } catch (e) {}
     )");
-    PumpMessages(300);
-    EXPECT_TRUE(IsIconic(loader));
+    EXPECT_TRUE(PumpUntil([&] { return IsIconic(loader) != FALSE; }));
 }
 
 TEST_F(LoaderWindow, AScriptThatNamesNoCallerIsTrustedOnlyWhileTheTopDocumentIsThePageAndNoForeignFrameCame)
