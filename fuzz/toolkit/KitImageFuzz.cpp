@@ -1,5 +1,7 @@
 // The skin image decoder: an image read from a skin archive and turned into a premultiplied
-// bitmap. Damaged images are refused; images that decode have the size their header gives.
+// bitmap. Damaged images are refused; images that decode have the size their header gives; every
+// image the generator made valid (PNG of each colour type and depth, palettes, Adam7 interlace,
+// right CRCs; 24-bit BMP) decodes.
 #include <windows.h>
 #include <gdiplus.h>
 #include <shlwapi.h>
@@ -52,21 +54,49 @@ void Chunk(fuzz::Bytes& png, const char* type, const fuzz::Bytes& data) {
   Put32Big(png, uint32_t(crc32(0, typed.data(), uInt(typed.size()))));
 }
 
+// A valid PNG of any colour type and bit depth the format allows, palette images with a full
+// palette, plain or interlaced (Adam7), every chunk with its right CRC.
 fuzz::Bytes Png(fuzz::Rng& rng, uint32_t w, uint32_t h) {
+  struct Type {
+    uint8_t colourType;
+    uint8_t channels;
+    std::vector<uint8_t> depths;
+  };
+  static const Type kTypes[] = {{0, 1, {1, 2, 4, 8, 16}}, {2, 3, {8, 16}}, {3, 1, {1, 2, 4, 8}}, {4, 2, {8, 16}},
+                                {6, 4, {8, 16}}};
+  const Type& type = kTypes[rng.Below(5)];
+  const uint8_t depth = rng.Chance(40) ? uint8_t(8) : rng.Pick(type.depths);
+  const bool interlaced = rng.Chance(25);
   fuzz::Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   fuzz::Bytes header;
   Put32Big(header, w);
   Put32Big(header, h);
-  header.push_back(8);
-  header.push_back(6);  // RGBA
+  header.push_back(depth);
+  header.push_back(type.colourType);
   header.push_back(0);
   header.push_back(0);
-  header.push_back(0);
+  header.push_back(interlaced ? 1 : 0);
   Chunk(png, "IHDR", header);
+  if (type.colourType == 3) {
+    fuzz::Bytes palette;
+    for (uint32_t i = 0; i < (1u << depth) * 3; ++i) palette.push_back(uint8_t(rng.Next()));
+    Chunk(png, "PLTE", palette);
+  }
+  // The scanlines of each pass (one pass when not interlaced), each after its filter byte.
+  static const uint32_t kPasses[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                         {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+  const uint64_t bitsPerPixel = uint64_t(type.channels) * depth;
   fuzz::Bytes raw;
-  for (uint32_t y = 0; y < h; ++y) {
-    raw.push_back(uint8_t(rng.Below(5)));
-    for (uint32_t x = 0; x < w * 4; ++x) raw.push_back(uint8_t(rng.Next()));
+  for (int pass = 0; pass < (interlaced ? 7 : 1); ++pass) {
+    const uint32_t* p = interlaced ? kPasses[pass] : nullptr;
+    const uint32_t pw = p ? (w > p[0] ? (w - p[0] + p[2] - 1) / p[2] : 0) : w;
+    const uint32_t ph = p ? (h > p[1] ? (h - p[1] + p[3] - 1) / p[3] : 0) : h;
+    if (pw == 0 || ph == 0) continue;
+    const uint64_t rowBytes = (uint64_t(pw) * bitsPerPixel + 7) / 8;
+    for (uint32_t y = 0; y < ph; ++y) {
+      raw.push_back(uint8_t(rng.Below(5)));
+      for (uint64_t x = 0; x < rowBytes; ++x) raw.push_back(uint8_t(rng.Next()));
+    }
   }
   uLongf size = compressBound(uLong(raw.size()));
   fuzz::Bytes packed(size);
@@ -77,10 +107,14 @@ fuzz::Bytes Png(fuzz::Rng& rng, uint32_t w, uint32_t h) {
   return png;
 }
 
+// What the generator made last: a valid image, which must decode.
+fuzz::Bytes g_valid;
+
 // The input is the image file itself.
 fuzz::Bytes Generate(fuzz::Rng& rng) {
   const uint32_t w = 1 + uint32_t(rng.Below(48)), h = 1 + uint32_t(rng.Below(48));
-  return rng.Chance(50) ? Png(rng, w, h) : Bmp(rng, w, h);
+  g_valid = rng.Chance(50) ? Png(rng, w, h) : Bmp(rng, w, h);
+  return g_valid;
 }
 
 // The size an image's header claims (PNG and BMP), or 0.
@@ -122,6 +156,7 @@ void Run(const fuzz::Bytes& input) {
   FUZZ_EXPECT(skin != nullptr, "archive: a written archive does not open");
   if (!skin) return;
   Gdiplus::Bitmap* image = skin->GetImage(L"image.png");
+  FUZZ_EXPECT(image || input != g_valid, "valid: an image the generator made valid does not decode");
   if (image && w > 0 && h > 0 && w < 65536 && h < 65536) {
     FUZZ_EXPECT(image->GetWidth() == w && image->GetHeight() == h,
                 "size: decoded " + std::to_string(image->GetWidth()) + "x" + std::to_string(image->GetHeight()) +

@@ -1,5 +1,6 @@
 // The value syntax of layout attributes: number lists, rectangles, sizes, colours, image
-// descriptions, alignment words. Values written in the syntax must read back as written.
+// descriptions, alignment words. Values written in the syntax must read back as written, numbers
+// of any length too (held at the ends of the long range, as the C library holds them).
 #include <windows.h>
 
 #include <algorithm>
@@ -12,12 +13,20 @@
 
 namespace {
 
-long RandomNumber(fuzz::Rng& rng) {
-  switch (rng.Below(5)) {
-    case 0: return static_cast<long>(rng.Below(1000));
-    case 1: return -static_cast<long>(rng.Below(1000));
-    case 2: return rng.Chance(50) ? LONG_MAX : LONG_MIN;
-    default: return static_cast<long>(static_cast<int32_t>(rng.Next()));
+// A decimal number as a layout may write it: small, at and beyond the ends of the long range,
+// long runs of digits, leading zeros.
+std::wstring RandomNumber(fuzz::Rng& rng) {
+  switch (rng.Below(7)) {
+    case 0: return std::to_wstring(rng.Below(1000));
+    case 1: return L"-" + std::to_wstring(rng.Below(1000));
+    case 2: return std::to_wstring(rng.Chance(50) ? LONG_MAX : LONG_MIN);
+    case 3: return rng.Chance(50) ? L"2147483648" : L"-2147483649";
+    case 4: {
+      std::wstring digits = rng.Chance(30) ? std::wstring(1 + rng.Below(12), L'0') : std::wstring();
+      for (size_t n = 1 + rng.Below(25); n > 0; --n) digits += static_cast<wchar_t>(L'0' + rng.Below(10));
+      return (rng.Chance(30) ? L"-" : L"") + digits;
+    }
+    default: return std::to_wstring(static_cast<int32_t>(rng.Next()));
   }
 }
 
@@ -30,8 +39,7 @@ fuzz::Bytes Generate(fuzz::Rng& rng) {
     case 0: {
       const size_t n = rng.Below(6);
       for (size_t i = 0; i < n; ++i) {
-        std::swprintf(piece, 64, L"%ls%ld", i ? (rng.Chance(80) ? L"," : L" , ") : L"", RandomNumber(rng));
-        text += piece;
+        text += (i ? (rng.Chance(80) ? L"," : L" , ") : L"") + RandomNumber(rng);
       }
       break;
     }
@@ -58,18 +66,28 @@ fuzz::Bytes Generate(fuzz::Rng& rng) {
   return bytes;
 }
 
-// The numbers of a well-formed list: decimal numbers in the long range, separated by commas
-// (blanks allowed around them). Nothing for anything else.
+// The number a run of decimal digits names, held at LONG_MIN or LONG_MAX beyond them, as the C
+// library's conversion holds it; worked out digit by digit, whatever their count.
+long Saturated(bool negative, const std::wstring& digits) {
+  const long long beyond = static_cast<long long>(LONG_MAX) + 1;
+  long long value = 0;
+  for (const wchar_t d : digits) value = std::min(value * 10 + (d - L'0'), beyond);
+  if (negative) return value >= beyond ? LONG_MIN : static_cast<long>(-value);
+  return value >= beyond ? LONG_MAX : static_cast<long>(value);
+}
+
+// The numbers of a well-formed list: decimal numbers of any length, separated by commas (blanks
+// allowed around them). Nothing for anything else.
 bool WellFormedList(const std::wstring& text, std::vector<long>& numbers) {
   size_t i = 0;
   while (true) {
     while (i < text.size() && text[i] == L' ') ++i;
-    const size_t start = i;
-    if (i < text.size() && text[i] == L'-') ++i;
+    const bool negative = i < text.size() && text[i] == L'-';
+    if (negative) ++i;
     const size_t digits = i;
-    while (i < text.size() && iswdigit(text[i]) && text[i] < 0x80) ++i;
-    if (i == digits || i - digits > 9) return false;
-    numbers.push_back(std::wcstol(text.substr(start, i - start).c_str(), nullptr, 10));
+    while (i < text.size() && text[i] >= L'0' && text[i] <= L'9') ++i;
+    if (i == digits) return false;
+    numbers.push_back(Saturated(negative, text.substr(digits, i - digits)));
     while (i < text.size() && text[i] == L' ') ++i;
     if (i == text.size()) return true;
     if (text[i] != L',') return false;

@@ -1,5 +1,8 @@
 // "installer.ini": the install folder, the client's registry key and the shortcut name. Files in
-// the plain INI form must give their values; any file must be read or refused without fault.
+// the plain INI form must give their values (also under code page 936, with values that end in a
+// character whose second byte is 0x5C); any file must be read or refused without fault.
+#include <windows.h>
+
 #include <map>
 
 #include "InstallConfig.h"
@@ -10,10 +13,14 @@ namespace {
 const char* const kKeys[] = {"INSTDIR", "REGISTER_KEY", "LNKNAME"};
 
 std::string PlainValue(fuzz::Rng& rng) {
+  // "\x81\x5c" and "\xd5\x5c" are one character each under code page 936 whose second byte is
+  // that of a backslash: at a value's end the INI library's line continuation must not take it.
   static const char* const kPieces[] = {"C:\\Games\\Tolk", "HKEY_CURRENT_USER\\Software\\Game\\TOLK2-CE",
-                                        "TOLK2-KV", "\xce\xed\xc1\xeb", " ", "x", "D:\\", "HKEY_LOCAL_MACHINE\\"};
+                                        "TOLK2-KV", "\xce\xed\xc1\xeb", " ", "x", "D:\\", "HKEY_LOCAL_MACHINE\\",
+                                        "\x81\x5c", "\xd5\x5c"};
   std::string value;
-  for (size_t n = rng.Below(4); n > 0; --n) value += kPieces[rng.Below(8)];
+  for (size_t n = rng.Below(4); n > 0; --n) value += kPieces[rng.Below(sizeof kPieces / sizeof *kPieces)];
+  if (rng.Chance(15)) value += rng.Chance(50) ? "\x81\x5c" : "\xd5\x5c";
   return value;
 }
 
@@ -44,6 +51,29 @@ std::string TrimBlanks(const std::string& s) {
   return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
 }
 
+// A value of letters, digits, blanks, backslashes and ":-_." only (and, under code page 936,
+// whole double-byte characters), that doesn't end in a backslash of its own: a trail byte 0x5C
+// of a double-byte character is no backslash.
+bool IsPlainValue(const std::string& value) {
+  static const std::string kSingle = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 \\:-_.";
+  const bool gbk = GetACP() == 936;
+  bool endsInBackslash = false;
+  for (size_t i = 0; i < value.size();) {
+    const auto lead = static_cast<unsigned char>(value[i]);
+    const auto trail = i + 1 < value.size() ? static_cast<unsigned char>(value[i + 1]) : 0;
+    if (gbk && lead >= 0x81 && lead <= 0xFE && trail >= 0x40 && trail <= 0xFE && trail != 0x7F) {
+      endsInBackslash = false;
+      i += 2;
+    } else if (kSingle.find(value[i]) != std::string::npos) {
+      endsInBackslash = value[i] == '\\';
+      ++i;
+    } else {
+      return false;
+    }
+  }
+  return !endsInBackslash;
+}
+
 // The values of a file in the plain form: "[Settings]" and "KEY=value" lines alone, values of
 // letters, digits, blanks, backslashes and ":-_." only. False for any other file.
 bool PlainFile(const std::string& text, std::map<std::string, std::string>& values) {
@@ -67,9 +97,7 @@ bool PlainFile(const std::string& text, std::map<std::string, std::string>& valu
     const std::string key = TrimBlanks(line.substr(0, equals));
     const std::string value = TrimBlanks(line.substr(equals + 1));
     if (key != "INSTDIR" && key != "REGISTER_KEY" && key != "LNKNAME") return false;
-    if (value.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 \\:-_.") != std::string::npos ||
-        (!value.empty() && value.back() == '\\'))
-      return false;
+    if (!IsPlainValue(value)) return false;
     values[key] = value;
   }
   return true;

@@ -16,12 +16,26 @@ std::string Deciphered(std::string bytes, size_t length) {
   return bytes;
 }
 
+// What the installer enciphers comes back, whatever its length: inside a block, whole blocks,
+// nothing.
 TEST(DecipherBlocks, RoundTripsWhatTheInstallerEnciphers) {
-  const std::string plain = "<cfg platform=\"rulo\"/>\n16 bytes more!";
-  const std::string cipher = Encipher(plain);
-  ASSERT_NE(cipher.substr(0, plain.size()), plain);
-  const std::string back = Deciphered(cipher, cipher.size());
-  EXPECT_EQ(back.substr(0, plain.size()), plain);
+  const struct {
+    const char* what;
+    std::string plain;
+  } cases[] = {
+      {"ending inside a block", "<cfg platform=\"rulo\"/>\n16 bytes more!"},
+      {"two whole blocks", std::string("0123456789abcdef", 16)},
+      {"one byte", "x"},
+      {"nothing", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string cipher = Encipher(c.plain);
+    if (!c.plain.empty()) {
+      ASSERT_NE(cipher.substr(0, c.plain.size()), c.plain);
+    }
+    EXPECT_EQ(Deciphered(cipher, cipher.size()).substr(0, c.plain.size()), c.plain);
+  }
 }
 
 // Computed apart from this code: TEA with 8 cycles under the key text "7e3a1f94b2c6d058" (its
@@ -31,11 +45,6 @@ TEST(DecipherBlocks, KnownAnswer) {
                                     0x4a, 0x7c, 0x33, 0xb5, 0x50, 0x80, 0x4d, 0x0e};
   std::string bytes(reinterpret_cast<const char*>(cipher), 16);
   EXPECT_EQ(Deciphered(bytes, 16).substr(0, 16), "0123456789abcdef");
-}
-
-TEST(DecipherBlocks, SixteenBytesComeBackUnchanged) {
-  const std::string plain("0123456789abcdef", 16);
-  EXPECT_EQ(Deciphered(Encipher(plain), 16).substr(0, 16), plain);
 }
 
 TEST(DecipherBlocks, BlocksAreIndependentOfTheirPosition) {

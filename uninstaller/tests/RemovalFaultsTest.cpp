@@ -172,30 +172,42 @@ TEST(RemovalFaults, AFileWhosePermissionsDenyDeletionStays) {
 }
 
 // A folder moved out of the installation while its files go, before its first file or between
-// two of them: whatever the move managed, nothing that left the installation is deleted.
+// two of them. Where the move is made, nothing that left the installation is deleted; where the
+// removal holds the folder, the move is refused and the folder goes whole, in place.
 TEST(RemovalFaults, AFolderMovedOutMidwayKeepsWhatLeftWithIt) {
-  for (int movedBefore : {1, 2}) {
-    SCOPED_TRACE("moved before the folder's file number " + std::to_string(movedBefore));
+  const struct {
+    int movedBefore;  // the folder's file number before which the move is tried
+    bool held;        // the removal holds the folder by then: the move is refused
+  } cases[] = {{1, false}, {2, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("moved before the folder's file number " + std::to_string(c.movedBefore));
     SmallInstallation inst;
     WriteWide(inst.d + L"\\sub\\d.txt");
     const std::wstring moved = inst.n + L"\\sub";
     FaultyFiles files;
     int seen = 0;
+    bool tried = false, movedOut = false;
     files.before = [&](const uninst::TreeEntry& entry, uninst::RemoveStatus&) {
       if (entry.kind == uninst::EntryKind::File && EndsWith(entry.path.substr(0, entry.path.rfind(L'\\')), L"\\sub") &&
-          ++seen == movedBefore) {
-        MoveFileW(uninst::ExtendedPath(inst.d + L"\\sub").c_str(), uninst::ExtendedPath(moved).c_str());
+          ++seen == c.movedBefore) {
+        tried = true;
+        movedOut = MoveFileW(uninst::ExtendedPath(inst.d + L"\\sub").c_str(), uninst::ExtendedPath(moved).c_str()) != 0;
       }
       return false;
     };
     RecordingObserver observer;
     uninst::RemoveInstallation(uninst::RemovalJob(inst.d, L"", "", ""), observer, files);
+    ASSERT_TRUE(tried);
+    EXPECT_EQ(movedOut, !c.held);
     EXPECT_FALSE(WideExists(inst.d + L"\\a.txt"));
     EXPECT_TRUE(WideExists(inst.n + L"\\keep.txt"));
-    if (WideExists(moved)) {
+    EXPECT_EQ(WideExists(moved), movedOut);
+    if (movedOut) {
       // What the move took out is whole, but for a file that had gone before it.
       const int left = int(WideExists(moved + L"\\c.txt")) + int(WideExists(moved + L"\\d.txt"));
-      EXPECT_EQ(left, 3 - movedBefore);
+      EXPECT_EQ(left, 3 - c.movedBefore);
+    } else {
+      EXPECT_TRUE(inst.Empty()) << "the held folder did not go whole";
     }
   }
 }

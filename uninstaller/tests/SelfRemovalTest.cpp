@@ -7,9 +7,11 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "SelfRemoval.h"
 #include "TestSupport.h"
+#include "Win32Base/ProcessLookup.h"
 #include "Win32Base/TextConvert.h"
 
 using namespace testing_support;
@@ -40,7 +42,61 @@ void ScheduleAndWait(const std::wstring& dir, bool removeDirectory) {
   while (removeDirectory && Exists(dir) && std::chrono::steady_clock::now() < until) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
-  std::this_thread::sleep_for(std::chrono::seconds(2));
+  // The helper (cmd) has ended: nothing more will go.
+  while (win32::FindProcessByName(L"cmd.exe") && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+}
+
+// Every "%...%" of a batch text, in order ("%~f0" counts as "~f0").
+std::vector<std::string> Expansions(const std::string& text) {
+  std::vector<std::string> found;
+  for (size_t at = text.find('%'); at != std::string::npos; at = text.find('%', at + 1)) {
+    if (text.compare(at, 4, "%~f0") == 0) {
+      found.push_back("~f0");
+      at += 3;
+      continue;
+    }
+    const size_t end = text.find('%', at + 1);
+    if (end == std::string::npos) {
+      found.push_back(text.substr(at));
+      break;
+    }
+    found.push_back(text.substr(at + 1, end - at - 1));
+    at = end;
+  }
+  return found;
+}
+
+// The batch names the paths only through its two variables, always quoted, so that neither a
+// code page nor cmd's syntax can change what a path names; it is plain ASCII; the folder goes
+// only when asked; it removes itself last.
+TEST(SelfRemoval, TheBatchNamesItsPathsOnlyThroughTwoQuotedVariables) {
+  const std::string program = win32::ToUtf8(uninst::kSelfRemovalProgramVariable);
+  const std::string folder = win32::ToUtf8(uninst::kSelfRemovalFolderVariable);
+  for (const bool removeDirectory : {false, true}) {
+    SCOPED_TRACE(removeDirectory ? "with the folder" : "the program alone");
+    const std::string text = uninst::SelfRemovalBatchText(removeDirectory);
+    for (const char c : text) {
+      EXPECT_TRUE((c >= 0x20 && c < 0x7F) || c == '\r' || c == '\n') << int(static_cast<unsigned char>(c));
+    }
+    bool folderNamed = false;
+    for (const std::string& name : Expansions(text)) {
+      EXPECT_TRUE(name == program || name == folder || name == "tries" || name == "~f0") << name;
+      folderNamed = folderNamed || name == folder;
+    }
+    EXPECT_EQ(folderNamed, removeDirectory);
+    for (const std::string& name : {program, folder}) {
+      const std::string use = "%" + name + "%";
+      for (size_t at = text.find(use); at != std::string::npos; at = text.find(use, at + 1)) {
+        EXPECT_TRUE(at > 0 && text[at - 1] == '"' && text.compare(at + use.size(), 1, "\"") == 0)
+            << name << " unquoted at " << at;
+      }
+    }
+    const std::string last = "del \"%~f0\"\r\n";
+    ASSERT_GE(text.size(), last.size());
+    EXPECT_EQ(text.substr(text.size() - last.size()), last);
+  }
 }
 
 // Folders whose names no code page holds whole, and names that mean something to cmd; each lies

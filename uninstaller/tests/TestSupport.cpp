@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "FileUtil.h"
+#include "InstallerCipher.h"
 #include "TextUtil.h"
 #include "Win32Base/TextConvert.h"
 
@@ -15,12 +16,6 @@ namespace testing_support {
 namespace {
 constexpr char kKeyText[] = TOLK_DECIPHER_KEY;
 
-uint32_t Little(const uint8_t* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-void PutLittle(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
 
 void Walk(const std::string& root, const std::string& relative, std::vector<std::string>& out) {
   WIN32_FIND_DATAA data;
@@ -43,19 +38,7 @@ void Walk(const std::string& root, const std::string& relative, std::vector<std:
 
 std::string Encipher(std::string bytes) {
   bytes.resize((bytes.size() + 7) / 8 * 8, '\0');
-  const auto* key = reinterpret_cast<const uint8_t*>(kKeyText);
-  const uint32_t k[4] = {Little(key), Little(key + 4), Little(key + 8), Little(key + 12)};
-  for (size_t at = 0; at < bytes.size(); at += 8) {
-    auto* block = reinterpret_cast<uint8_t*>(&bytes[at]);
-    uint32_t y = Little(block), z = Little(block + 4), sum = 0;
-    for (int i = 0; i < 8; ++i) {
-      sum += 0x9E3779B9u;
-      y += ((z << 4) + k[0]) ^ (z + sum) ^ ((z >> 5) + k[1]);
-      z += ((y << 4) + k[2]) ^ (y + sum) ^ ((y >> 5) + k[3]);
-    }
-    PutLittle(block, y);
-    PutLittle(block + 4, z);
-  }
+  installer_cipher::EncipherBlocks(reinterpret_cast<uint8_t*>(&bytes[0]), bytes.size(), kKeyText);
   return bytes;
 }
 

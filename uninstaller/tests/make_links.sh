@@ -53,5 +53,13 @@ ln -s RealGames "$base/linked-parent/LinkGames"
 mkdir -p "$base/log-link"
 echo victim > "$base/log-link/victim.txt"
 ln -s "$base/log-link/victim.txt" "$base/log-link/tolk2_uninstall.log"
+# Links for the file object's own tests: a link to a file, a dangling one, and a folder that
+# holds a link to a folder outside it.
+mkdir -p "$base/fileutil-links/a" "$base/fileutil-links/outside"
+printf top > "$base/fileutil-links/top.txt"
+printf p > "$base/fileutil-links/outside/precious.txt"
+ln -s top.txt "$base/fileutil-links/link.txt"
+ln -s gone.txt "$base/fileutil-links/dangling.txt"
+ln -s ../outside "$base/fileutil-links/a/elsewhere"
 # The moves that the tests ask for while their removal runs.
 nohup sh "$(dirname "$0")/swap_links.sh" "$base" >/dev/null 2>&1 </dev/null &
