@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,6 +38,48 @@ BOOL CALLBACK FindVisibleOfProcess(HWND window, LPARAM param) {
     return FALSE;
   }
   return TRUE;
+}
+
+// What the screen shows of a window, pixel by pixel.
+std::vector<uint32_t> ScreenPixels(HWND window) {
+  RECT rect{};
+  GetWindowRect(window, &rect);
+  const int width = rect.right - rect.left, height = rect.bottom - rect.top;
+  if (width <= 0 || height <= 0) return {};
+  std::vector<uint32_t> pixels(size_t(width) * size_t(height));
+  BITMAPINFO info{};
+  info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (bitmap && bits) {
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY | CAPTUREBLT);
+    GdiFlush();
+    std::copy_n(static_cast<const uint32_t*>(bits), pixels.size(), pixels.begin());
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+  }
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  return pixels;
+}
+
+// Waits until the screen shows the window painted and at rest (not one colour, and the same in
+// two looks in a row) and, when `unlike` is given, other than that; whether it came in time.
+bool Settled(HWND window, const std::vector<uint32_t>* unlike = nullptr,
+             std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  std::vector<uint32_t> last;
+  while (std::chrono::steady_clock::now() < until && IsWindow(window)) {
+    std::vector<uint32_t> now = ScreenPixels(window);
+    const bool painted = !now.empty() && std::any_of(now.begin(), now.end(), [&](uint32_t p) { return p != now[0]; });
+    if (painted && now == last && (!unlike || now != *unlike)) return true;
+    last = std::move(now);
+    Sleep(100);
+  }
+  return false;
 }
 
 // The installer started with "/D=<folder>", the installer's own option for its install folder
@@ -75,7 +119,7 @@ class Installer {
       Search search{id_, className, nullptr};
       EnumWindows(FindVisibleOfProcess, reinterpret_cast<LPARAM>(&search));
       if (search.found) {
-        Sleep(300);  // its first paint
+        Settled(search.found);  // its first paint
         return search.found;
       }
       if (WaitForSingleObject(process_, 50) == WAIT_OBJECT_0) return nullptr;
@@ -111,13 +155,15 @@ class ExampleInstaller : public ::testing::Test {
     POINT screen = client;
     ClientToScreen(window_, &screen);
     drive::ClickAtScreen(screen);
-    Sleep(200);
+    // What the click changed is painted.
+    Settled(window_);
   }
 
-  void Screenshot(const wchar_t* name) {
-    // The screen shows what the window painted a moment later.
-    Sleep(1000);
+  // Returns what the screen showed.
+  std::vector<uint32_t> Screenshot(const wchar_t* name) {
+    EXPECT_TRUE(Settled(window_)) << "the window did not come to rest";
     EXPECT_TRUE(tolk_test::SaveWindowScreenshot(window_, name));
+    return ScreenPixels(window_);
   }
 
   // The install button of the view on screen, consent given; the installer's files follow.
@@ -133,7 +179,6 @@ class ExampleInstaller : public ::testing::Test {
 
   // The finish view's start button ends the installer through the plug-in.
   void StartGameAndExpectTheEnd(const wchar_t* finishScreenshot) {
-    Sleep(500);
     Screenshot(finishScreenshot);
     Click(install::kRun);
     DWORD code = 99;
@@ -178,7 +223,7 @@ TEST_F(ExampleInstaller, RemovesTheOlderInstallationKeepingItsResourcesThenInsta
   WriteBytes(Installed("assetbundleres\\maps\\pack1.res"), "pack");
 
   Start();
-  Screenshot(L"example_installer_reinstall");
+  const std::vector<uint32_t> reinstallView = Screenshot(L"example_installer_reinstall");
   Click(install::kRemoveOld);
   EXPECT_TRUE(drive::Eventually([&] { return !PathExists(Installed("installer.ini")); },
                                 std::chrono::seconds(30)));
@@ -187,7 +232,7 @@ TEST_F(ExampleInstaller, RemovesTheOlderInstallationKeepingItsResourcesThenInsta
   EXPECT_EQ(ReadBytes(Installed("assetbundleres\\maps\\pack1.res")), "pack");
 
   // The script shows the install view once the removal has ended.
-  Sleep(1000);
+  ASSERT_TRUE(Settled(window_, &reinstallView)) << "the install view did not follow the removal";
   Click(install::kConsentDefault);
   Install(install::kInstallDefault);
   EXPECT_EQ(ReadBytes(Installed("assetbundleres\\maps\\pack1.res")), "pack");
