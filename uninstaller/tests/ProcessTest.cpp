@@ -18,6 +18,7 @@
 #include "TextUtil.h"
 #include "WindowScreenshot.h"
 #include "WizardDriver.h"
+#include "Win32Base/ProcessLookup.h"
 #include "Win32Base/TextConvert.h"
 
 using namespace testing_support;
@@ -50,24 +51,28 @@ class UninstallerProcess : public ::testing::Test {
   void Start(WizardProcess& process, const DemoInstallation& inst) {
     ASSERT_TRUE(process.Start(inst.program(), root_.wide()));
   }
-  // The wizard's window, or nullptr when the program didn't start or show it.
+  // The wizard's window, or nullptr when the program didn't start or show it. An early end is
+  // a failure of the program, told with its exit code.
   HWND Open(WizardProcess& process, const DemoInstallation& inst) {
-    // Once in many runs under Wine the program has ended within a second of its start, before
-    // any window or box, in the first test of a whole suite run. How it ended is printed, and it
-    // is started once more; a second early end fails the test.
-    for (int attempt = 1; attempt <= 2; ++attempt) {
-      if (!process.Start(inst.program(), root_.wide())) {
-        ADD_FAILURE() << "the uninstaller did not start: " << GetLastError();
-        return nullptr;
-      }
-      if (const HWND window = process.WaitForWindow(30000)) return window;
-      DWORD code = 0;
-      if (!process.WaitForExit(0, code)) break;
-      std::printf("the uninstaller ended before its window showed, exit code 0x%lx (start %d)\n",
-                  static_cast<unsigned long>(code), attempt);
+    if (!process.Start(inst.program(), root_.wide())) {
+      ADD_FAILURE() << "the uninstaller did not start: " << GetLastError();
+      return nullptr;
     }
-    ADD_FAILURE() << "the uninstaller's window did not show";
+    if (const HWND window = process.WaitForWindow(30000)) return window;
+    DWORD code = 0;
+    if (process.WaitForExit(0, code)) {
+      ADD_FAILURE() << "the uninstaller ended before its window showed, exit code 0x" << std::hex << code;
+    } else {
+      ADD_FAILURE() << "the uninstaller's window did not show";
+    }
     return nullptr;
+  }
+  // Once the program has ended, no self-removal runs: the helper it would have started (cmd)
+  // has ended too, and the program is still there.
+  void ExpectNoSelfRemoval(const DemoInstallation& inst, size_t files) {
+    EXPECT_TRUE(drive::Eventually([] { return !win32::FindProcessByName(L"cmd.exe"); }, std::chrono::seconds(90)))
+        << "a command processor still runs";
+    EXPECT_EQ(inst.FilesLeft(), files);
   }
   // The process ends by itself, with exit code 0.
   void ExpectEndsWithZero(WizardProcess& process) {
@@ -211,9 +216,7 @@ TEST_F(UninstallerProcess, ASecondStartIsRefusedAndCancelRemovesNothing) {
 
   first.Click(drive::kCancelButton);
   ExpectEndsWithZero(first);
-  // No self-removal either: give a batch the time it would need.
-  Sleep(3000);
-  EXPECT_EQ(inst->FilesLeft(), files);
+  ExpectNoSelfRemoval(*inst, files);
   EXPECT_TRUE(inst->ShortcutsPresent());
   EXPECT_TRUE(inst->UninstallEntryPresent());
   EXPECT_TRUE(recorder.requests().empty());
@@ -326,9 +329,7 @@ TEST_F(UninstallerProcess, AFolderThatCantBeListedLeavesTheInstallationWhole) {
   EXPECT_TRUE(inst->AppDataRecorded());
   wizard.Click(drive::kErrorCloseButton);
   ExpectEndsWithZero(wizard);
-  // No self-removal either: give a batch the time it would need.
-  Sleep(3000);
-  EXPECT_EQ(inst->FilesLeft(), files);
+  ExpectNoSelfRemoval(*inst, files);
 }
 
 // The system's close (Alt+F4, the taskbar) while the worker is deep in a removal: the window and
@@ -371,11 +372,11 @@ TEST_F(UninstallerProcess, ASilentReportServerHoldsNeitherTheWindowNorTheReports
   drive::ResponsivenessProbe probe(window);
   wizard.Click(drive::kUninstallButton);
   ASSERT_TRUE(wizard.WaitForPage(Page::Finish, 120000));
-  // Through the time the event's transfer waits for its answer.
-  Sleep(2000);
+  // The event is out and waits for its answer; the window is probed through that wait.
+  EXPECT_TRUE(drive::Eventually([&] { return silent.requests().size() == 1u; }, std::chrono::seconds(60)));
+  EXPECT_TRUE(drive::Eventually([&] { return probe.Probes() > 10; }, std::chrono::seconds(60)));
   probe.Stop();
   std::printf("window thread: %d probes, longest wait %.1f ms\n", probe.Probes(), probe.LongestMs());
-  EXPECT_GT(probe.Probes(), 10);
   EXPECT_EQ(probe.Unanswered(), 0);
   EXPECT_EQ(silent.requests().size(), 1u);  // the event, still unanswered
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -54,7 +55,10 @@ std::vector<uint32_t> ScreenPixels(HWND window) {
 // The wizard as the entry creates it, over a throw-away directory.
 class WizardWindow : public ::testing::Test {
  protected:
-  void Open(const std::string& platformName = "") {
+  // prepare runs on the new window's layout before any message is pumped: no timer of the
+  // window has fired yet.
+  void Open(const std::string& platformName = "",
+            const std::function<void(WindowKit::CPaintManagerUI&)>& prepare = nullptr) {
     WriteBytes(dir_.path() + "\\platform.xml",
                Encipher("<c platform=\"" + platformName + "\"/>"));
     ASSERT_TRUE(uninst::TheInstallConfig().LoadPlatformConfig(dir_.path()));
@@ -63,6 +67,7 @@ class WizardWindow : public ::testing::Test {
     window_ = wizard_->Create(nullptr, L"雾岭行动2卸载向导", WS_VISIBLE | WS_OVERLAPPEDWINDOW,
                               WS_EX_CONTROLPARENT | WS_EX_APPWINDOW, 0, 0, 600, 800);
     ASSERT_NE(window_, nullptr);
+    if (prepare) prepare(wizard_->GetPaintManager());
     wizard_->CenterWindow();
     Pump(100);
   }
@@ -102,12 +107,40 @@ TEST_F(WizardWindow, TakesTheLayoutsSizeAndReasonFlagsFollowTheClicks) {
   }
 }
 
+// A control that counts how often it is drawn, put on a page to learn when that page is drawn.
+class PaintProbe : public WindowKit::CControlUI {
+ public:
+  explicit PaintProbe(int& paints) : paints_(paints) {
+    SetAttribute(L"float", L"true");
+    SetAttribute(L"pos", L"1,1,11,11");
+  }
+  void DoPaint(Gdiplus::Graphics& g, const RECT& rcPaint) override {
+    ++paints_;
+    CControlUI::DoPaint(g, rcPaint);
+  }
+
+ private:
+  int& paints_;
+};
+
 TEST_F(WizardWindow, DrawsItsLaterPagesAheadWhereNobodySeesThem) {
-  Open();
-  const std::vector<uint32_t> reasonsPage = ScreenPixels(window_);
-  // Long enough for the later pages to be drawn ahead and the window to be painted again.
-  Pump(800);
+  int paints[2] = {0, 0};
+  Open("", [&paints](WindowKit::CPaintManagerUI& layout) {
+    const wchar_t* const laterPages[2] = {L"background_two", L"background_thr"};
+    for (int i = 0; i < 2; ++i) {
+      auto* page = dynamic_cast<WindowKit::CContainerUI*>(layout.FindControl(laterPages[i]));
+      ASSERT_NE(page, nullptr) << i;
+      ASSERT_TRUE(page->Add(new PaintProbe(paints[i])));
+    }
+  });
   WindowKit::CPaintManagerUI& paint = wizard_->GetPaintManager();
+  const std::vector<uint32_t> reasonsPage = ScreenPixels(window_);
+  // Until both later pages have been drawn, then once more for anything that would follow.
+  const ULONGLONG deadline = GetTickCount64() + 10000;
+  while ((paints[0] == 0 || paints[1] == 0) && GetTickCount64() < deadline) Pump(20);
+  Pump(100);
+  EXPECT_GT(paints[0], 0) << "the progress page was not drawn ahead";
+  EXPECT_GT(paints[1], 0) << "the finish page was not drawn ahead";
   EXPECT_TRUE(paint.FindControl(L"background_one")->IsVisible());
   EXPECT_FALSE(paint.FindControl(L"background_two")->IsVisible());
   EXPECT_FALSE(paint.FindControl(L"background_thr")->IsVisible());
