@@ -18,9 +18,11 @@ HANDLE g_log = INVALID_HANDLE_VALUE;
 const wchar_t* const kLogWords[] = {
     L"CommandLineToArgvW argCount:", L" szArgList:", L"m_strCmdJson is:", L"m_strCmdJson is empty",
     L"reader.parse:", L" false", L"IsGameExit:", L"game exit notify:", L"get type:1",
-    L"Lumen Dock wnd get", L"Lumen Dock wnd not get", L"GameLoaderWnd::ParseCmdJson",
+    L"Lumen Dock wnd get:", L"Lumen Dock wnd not get", L"Lumen Dock wnd ",
+    L" is no window: notice not sent", L" notified: answered ", L" not notified: no answer within ",
+    L" ms or hung, code:", L"GameLoaderWnd::ParseCmdJson",
     L"GameLoaderWnd::OnOpenGame", L"ParseCmdParam", L"IsGameExit", L"LaunchParams.cpp",
-    L"GameLaunch.cpp", L"GameExitNotice.cpp", L"******"};
+    L"GameLaunch.cpp", L"GameExitNotice.cpp", L"ClientNotice.cpp", L"******"};
 
 size_t CountBytes(const std::string& text, const std::string& part) {
   size_t n = 0;
