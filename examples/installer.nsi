@@ -45,7 +45,9 @@ OutFile "${OUT_FILE}"
 ; What the game takes on disk once its resources have been downloaded, in MiB.
 !define REQUIRED_MB 5000
 
-; The name of the shortcuts and of the uninstall entry (LNKNAME in installer.ini).
+; The name of the shortcuts and of the uninstall entry (LNKNAME in installer.ini). installer.ini
+; is ANSI text: a Chinese name comes back as written only on Chinese Windows (code page 936),
+; for which the client is made; elsewhere choose a name of that code page's characters.
 !define LNKNAME "${GAME_NAME}"
 !define UNINSTALL_ENTRY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${LNKNAME}"
 
