@@ -5,7 +5,7 @@
 #include <tinyxml.h>
 
 #include "ShellFolders.h"
-#include "XmlNesting.h"
+#include "Win32Base/XmlNesting.h"
 #include "LoaderText.h"
 #include "Win32Base/TextConvert.h"
 #include "Win32Base/UniqueHandle.h"
@@ -48,7 +48,7 @@ Loaded LoadSettings(const std::wstring& path, TiXmlDocument& document)
     if (!bytes.empty() && (!ReadFile(file.get(), &bytes[0], static_cast<DWORD>(bytes.size()), &read, nullptr) ||
                            read != bytes.size()))
         return Loaded::Unreadable;
-    if (XmlNestingDepth(bytes, kMaxSettingsDepth) > kMaxSettingsDepth)
+    if (win32::XmlNestingDepth(bytes, kMaxSettingsDepth) > kMaxSettingsDepth)
         return Loaded::Damaged;
     // Line ends as the library's own file reading leaves them.
     std::string text;

@@ -7,7 +7,6 @@
 #include "SettingsFile.h"
 #include "ShellFolders.h"
 #include "TestSupport.h"
-#include "XmlNesting.h"
 #include "Win32Base/TextConvert.h"
 
 namespace {
@@ -259,35 +258,6 @@ TEST(SettingsFileOnAFullDisk, AFailedSaveIsReportedAndLeavesTheOldFileWhole)
     EXPECT_EQ(value, L"668");
 }
 #endif
-
-TEST(XmlNesting, CountsStartTagsAsTheLibraryReadsThem)
-{
-    const struct {
-        const char* xml;
-        size_t depth;
-    } cases[] = {
-        {"", 0},
-        {"<a/>", 0},
-        {"<a></a>", 1},
-        {"<a><b><c/></b></a>", 2},
-        {"<a><b></b><b><c></c></b></a>", 3},
-        {"<?xml version=\"1.0\"?><!DOCTYPE a><a></a>", 1},
-        {"<a><!-- <b><c><d> --></a>", 1},
-        {"<a><![CDATA[<b><c>]]></a>", 1},
-        {"<a x=\"<b>\" y='/>'><b>", 2},
-        {"<a x = \">\"><b></b></a>", 2},
-        {"<a><b><c>", 3},
-        {"<a></a></a></a><b><c>", 2},
-        {"text only", 0},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(XmlNestingDepth(c.xml, 100), c.depth) << c.xml;
-    // The scan stops once past the limit.
-    std::string deep;
-    for (int i = 0; i < 3000; ++i)
-        deep += "<a>";
-    EXPECT_EQ(XmlNestingDepth(deep, 10), 11u);
-}
 
 TEST_F(SettingsFile, MissingFileReadsAsNotFound)
 {

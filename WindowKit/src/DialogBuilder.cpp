@@ -10,19 +10,13 @@
 #include "WindowKit/UIControls.h"
 #include "WindowKit/UIWebBrowser.h"
 #include "Win32Base/TextConvert.h"
+#include "Win32Base/XmlNesting.h"
 
 namespace WindowKit {
 namespace {
 
 // Why the last layout of this thread could not be built.
 thread_local std::wstring t_lastError;
-
-bool IsXmlBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-size_t PastClosing(const std::string& xml, size_t from, const char* close, size_t closeLength) {
-    const size_t at = xml.find(close, from);
-    return at == std::string::npos ? xml.size() : at + closeLength;
-}
 
 std::wstring Attr(const TiXmlElement* e, const char* name) {
     const char* v = e->Attribute(name);
@@ -83,47 +77,7 @@ CControlUI* CDialogBuilder::CreateBuiltin(const CDuiString& cls) {
 }
 
 size_t CDialogBuilder::NestingDepth(const std::string& xml, size_t limit) {
-    size_t depth = 0, deepest = 0, i = 0;
-    while (i < xml.size()) {
-        const size_t open = xml.find('<', i);
-        if (open == std::string::npos) break;
-        if (xml.compare(open, 4, "<!--") == 0) {
-            i = PastClosing(xml, open + 4, "-->", 3);
-            continue;
-        }
-        if (xml.compare(open, 9, "<![CDATA[") == 0) {
-            i = PastClosing(xml, open + 9, "]]>", 3);
-            continue;
-        }
-        const char next = open + 1 < xml.size() ? xml[open + 1] : '\0';
-        if (next == '?' || next == '!' || next == '/') {
-            // A declaration, a document type or an end tag: no level opens.
-            if (next == '/' && depth > 0) --depth;
-            i = PastClosing(xml, open + 1, ">", 1);
-            continue;
-        }
-        // A start tag, up to its '>' outside quoted attribute values (a quote opens a value only
-        // right after '=', as the XML library reads it).
-        size_t j = open + 1;
-        char quote = '\0', lastSignificant = '\0';
-        for (; j < xml.size(); ++j) {
-            const char c = xml[j];
-            if (quote != '\0') {
-                if (c == quote) quote = '\0';
-                continue;
-            }
-            if ((c == '"' || c == '\'') && lastSignificant == '=') quote = c;
-            else if (c == '>') break;
-            if (!IsXmlBlank(c)) lastSignificant = c;
-        }
-        const bool selfClosing = j < xml.size() && xml[j - 1] == '/';
-        if (!selfClosing && ++depth > deepest) {
-            deepest = depth;
-            if (deepest > limit) return deepest;
-        }
-        i = j < xml.size() ? j + 1 : xml.size();
-    }
-    return deepest;
+    return win32::XmlNestingDepth(xml, limit);
 }
 
 const std::wstring& CDialogBuilder::LastError() { return t_lastError; }

@@ -14,6 +14,7 @@
 #include "IniReader.h"
 #include "TextUtil.h"
 #include "Win32Base/TextConvert.h"
+#include "Win32Base/XmlNesting.h"
 #include "Win32Base/UniqueHandle.h"
 
 namespace uninst {
@@ -113,28 +114,7 @@ bool ReadEnciphered(const std::wstring& path, std::vector<uint8_t>& buffer) {
 constexpr size_t kMaxXmlDepth = 64;
 
 bool XmlNestingWithin(const char* text, size_t maxDepth) {
-  size_t depth = 0;
-  for (const char* p = text; *p; ++p) {
-    if (*p != '<') continue;
-    const char next = p[1];
-    if (next == '/') {
-      if (depth > 0) --depth;
-    } else if (next == '!' || next == '?') {
-      // Comments, declarations and character data hold no elements; skip them whole.
-      const char* end = nullptr;
-      if (std::strncmp(p, "<!--", 4) == 0) end = std::strstr(p + 4, "-->");
-      else if (std::strncmp(p, "<![CDATA[", 9) == 0) end = std::strstr(p + 9, "]]>");
-      else end = std::strchr(p, '>');
-      if (!end) return true;
-      p = end;
-    } else {
-      const char* close = std::strchr(p, '>');
-      if (!close) return depth + 1 <= maxDepth;
-      if (close[-1] != '/' && ++depth > maxDepth) return false;
-      p = close;
-    }
-  }
-  return true;
+  return win32::XmlNestingDepth(text, maxDepth) <= maxDepth;
 }
 
 std::string AttributeText(const TiXmlElement& element, const char* name) {

@@ -1,4 +1,6 @@
-#include "XmlNesting.h"
+#include "Win32Base/XmlNesting.h"
+
+namespace win32 {
 
 namespace {
 
@@ -8,29 +10,29 @@ bool IsXmlBlank(char c)
 }
 
 // Index just past `close` found from `from`, or the end of the text.
-size_t PastClosing(const std::string& xml, size_t from, const char* close, size_t closeLength)
+size_t PastClosing(std::string_view xml, size_t from, std::string_view close)
 {
     const size_t at = xml.find(close, from);
-    return at == std::string::npos ? xml.size() : at + closeLength;
+    return at == std::string_view::npos ? xml.size() : at + close.size();
 }
 
 }  // namespace
 
-size_t XmlNestingDepth(const std::string& xml, size_t limit)
+size_t XmlNestingDepth(std::string_view xml, size_t limit)
 {
     size_t depth = 0;
     size_t deepest = 0;
     size_t i = 0;
     while (i < xml.size()) {
         const size_t open = xml.find('<', i);
-        if (open == std::string::npos)
+        if (open == std::string_view::npos)
             break;
         if (xml.compare(open, 4, "<!--") == 0) {
-            i = PastClosing(xml, open + 4, "-->", 3);
+            i = PastClosing(xml, open + 4, "-->");
             continue;
         }
         if (xml.compare(open, 9, "<![CDATA[") == 0) {
-            i = PastClosing(xml, open + 9, "]]>", 3);
+            i = PastClosing(xml, open + 9, "]]>");
             continue;
         }
         const char next = open + 1 < xml.size() ? xml[open + 1] : '\0';
@@ -38,7 +40,7 @@ size_t XmlNestingDepth(const std::string& xml, size_t limit)
             // A declaration, a document type or an end tag: no level opens.
             if (next == '/' && depth > 0)
                 --depth;
-            i = PastClosing(xml, open + 1, ">", 1);
+            i = PastClosing(xml, open + 1, ">");
             continue;
         }
         // A start tag, up to its '>' outside quoted attribute values (a quote opens a value only
@@ -71,3 +73,5 @@ size_t XmlNestingDepth(const std::string& xml, size_t limit)
     }
     return deepest;
 }
+
+}  // namespace win32
