@@ -5,7 +5,8 @@ set -euo pipefail
 
 need_pkgs=(mingw-w64 g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine32:i386 wine64
            xvfb xauth cmake ninja-build googletest libz-mingw-w64-dev locales dpkg-dev
-           fonts-wqy-microhei fonts-noto-cjk python3-pil imagemagick x11-apps netpbm nsis)
+           fonts-wqy-microhei fonts-noto-cjk python3-pil imagemagick x11-apps netpbm nsis
+           xdotool)
 
 missing=()
 for p in "${need_pkgs[@]}"; do

@@ -12,6 +12,10 @@ void CustomMsgBox::InitWindow()
 
 void CustomMsgBox::Notify(TNotifyUI& msg)
 {
+    // The box closes at a mouse press on a button, which reports the focus first; the focus that
+    // Tab moves between the buttons only chooses, as in any message box.
+    if ((msg.sType == DUI_MSGTYPE_SETFOCUS || msg.sType == DUI_MSGTYPE_KILLFOCUS) && msg.wParam == kFocusFromKeyboard)
+        return;
     const HWND owner = ::GetWindow(m_hWnd, GW_OWNER);
     if (msg.pSender != nullptr && msg.pSender == m_pBtnClose) {
         if (::IsWindow(m_hWnd))

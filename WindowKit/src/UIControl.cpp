@@ -107,16 +107,26 @@ void CControlUI::SetVisible(bool bVisible) {
     NeedParentUpdate();
 }
 
-void CControlUI::SetInternVisible(bool bVisible) { m_bInternVisible = bVisible; }
+void CControlUI::SetInternVisible(bool bVisible) {
+    m_bInternVisible = bVisible;
+    // A control on a page that goes away can't keep the keyboard.
+    if (!IsVisible() && m_pManager && m_pManager->GetFocus() == this) m_pManager->SetFocus(nullptr);
+}
 
 void CControlUI::SetEnabled(bool bEnable) {
     if (HandOverToWindowThread([this, bEnable] { SetEnabled(bEnable); })) return;
     m_bEnabled = bEnable;
+    if (!bEnable && m_pManager && m_pManager->GetFocus() == this) m_pManager->SetFocus(nullptr);
     Invalidate();
 }
 
 void CControlUI::SetFocus() {
     if (m_pManager) m_pManager->SetFocus(this);
+}
+
+bool CControlUI::IsKeyboardStop() const {
+    return TakesKeyboardFocus() && m_bTabStop && IsVisible() && IsEnabled() && m_rcItem.right > m_rcItem.left &&
+           m_rcItem.bottom > m_rcItem.top;
 }
 
 void CControlUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
@@ -136,6 +146,9 @@ void CControlUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
     else if (is(L"enabled")) SetEnabled(ParseBool(value));
     else if (is(L"mouse")) SetMouseEnabled(ParseBool(value));
     else if (is(L"userdata")) SetUserData(value.c_str());
+    else if (is(L"tabstop")) m_bTabStop = ParseBool(value);
+    else if (is(L"default")) m_bDefault = ParseBool(value);
+    else if (is(L"cancel")) m_bCancel = ParseBool(value);
 }
 
 void CControlUI::SetManager(CPaintManagerUI* pManager, CControlUI* pParent) {

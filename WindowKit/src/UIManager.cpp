@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "Render.h"
+#include "WindowKit/KeyboardNavigation.h"
 #include "WindowKit/LayoutValues.h"
 #include "WindowKit/UIShadow.h"
 
@@ -207,7 +208,7 @@ bool CPaintManagerUI::AttachDialog(CControlUI* pControl) {
 }
 
 void CPaintManagerUI::ReleaseRoot() {
-    m_pHot = m_pPushed = m_pFocus = nullptr;
+    m_pHot = m_pPushed = m_pFocus = m_pKeyPressed = nullptr;
     m_names.clear();
     if (m_iEventDepth > 0) m_rootToRelease = std::move(m_root);
     else m_root.reset();
@@ -252,18 +253,140 @@ void CPaintManagerUI::SendNotify(CControlUI* pControl, LPCTSTR pstrMessage, WPAR
     }
 }
 
-void CPaintManagerUI::SetFocus(CControlUI* pControl) {
+void CPaintManagerUI::SetFocus(CControlUI* pControl, bool fromKeyboard) {
+    const WPARAM how = fromKeyboard ? kFocusFromKeyboard : 0;
     if (pControl == m_pFocus) return;
     EventScope scope(*this);
+    InvalidateFocusMark();
+    m_pKeyPressed = nullptr;
     if (CControlUI* old = m_pFocus) {
         m_pFocus = nullptr;
         DeliverEvent(old, UIEvent::KillFocus);
-        SendNotify(old, DUI_MSGTYPE_KILLFOCUS);
+        SendNotify(old, DUI_MSGTYPE_KILLFOCUS, how);
     }
     if (pControl && pControl->GetManager() == this && pControl->IsVisible() && pControl->IsEnabled()) {
         m_pFocus = pControl;
+        InvalidateFocusMark();
         DeliverEvent(pControl, UIEvent::SetFocus);
-        SendNotify(pControl, DUI_MSGTYPE_SETFOCUS);
+        SendNotify(pControl, DUI_MSGTYPE_SETFOCUS, how);
+    }
+}
+
+std::vector<CControlUI*> CPaintManagerUI::GetKeyboardStops() const {
+    std::vector<CControlUI*> stops;
+    if (!m_root) return stops;
+    m_root->ForEach([&](CControlUI* c) {
+        if (c->IsKeyboardStop()) stops.push_back(c);
+    });
+    std::vector<RECT> rects;
+    rects.reserve(stops.size());
+    for (CControlUI* c : stops) rects.push_back(c->GetPos());
+    std::vector<CControlUI*> ordered;
+    ordered.reserve(stops.size());
+    for (size_t i : ReadingOrder(rects)) ordered.push_back(stops[i]);
+    return ordered;
+}
+
+bool CPaintManagerUI::MoveFocus(bool forward) {
+    if (m_bNeedUpdate) UpdateLayout();  // positions decide the order
+    const std::vector<CControlUI*> stops = GetKeyboardStops();
+    const auto at = std::find(stops.begin(), stops.end(), m_pFocus);
+    const int current = at == stops.end() ? -1 : int(at - stops.begin());
+    const int next = StepFocus(int(stops.size()), current, forward);
+    if (!m_bShowFocusMark) {
+        m_bShowFocusMark = true;
+        InvalidateFocusMark();
+    }
+    if (next < 0) return false;
+    SetFocus(stops[size_t(next)], true);
+    return true;
+}
+
+namespace {
+// The first shown, enabled control the test accepts, in document order.
+CControlUI* FindShown(CControlUI* root, bool (CControlUI::*test)() const) {
+    CControlUI* found = nullptr;
+    if (root) {
+        root->ForEach([&](CControlUI* c) {
+            if (!found && (c->*test)() && c->IsVisible() && c->IsEnabled()) found = c;
+        });
+    }
+    return found;
+}
+}  // namespace
+
+CControlUI* CPaintManagerUI::FindDefaultButton() const { return FindShown(m_root.get(), &CControlUI::IsDefaultButton); }
+CControlUI* CPaintManagerUI::FindCancelButton() const { return FindShown(m_root.get(), &CControlUI::IsCancelButton); }
+
+// The mark lies around the control, so that it shows on a check box as small as its tick.
+constexpr LONG kFocusMarkOutset = 3;
+
+void CPaintManagerUI::InvalidateFocusMark() {
+    if (!m_pFocus || !m_bShowFocusMark) return;
+    RECT rc = m_pFocus->GetPos();
+    ::InflateRect(&rc, kFocusMarkOutset + 1, kFocusMarkOutset + 1);
+    Invalidate(rc);
+}
+
+void CPaintManagerUI::PaintFocusMark(Gdiplus::Graphics& g) {
+    if (!m_bShowFocusMark || !m_pFocus || !m_pFocus->IsVisible()) return;
+    RECT rc = m_pFocus->GetPos();
+    ::InflateRect(&rc, kFocusMarkOutset, kFocusMarkOutset);
+    // A dotted frame in the skin's own colour ("focuscolor"), one pixel wide as the system's.
+    Gdiplus::Pen pen(Gdiplus::Color(m_dwFocusColor), 1.0f);
+    pen.SetDashStyle(Gdiplus::DashStyleDot);
+    const Gdiplus::SmoothingMode smoothing = g.GetSmoothingMode();
+    g.SetSmoothingMode(Gdiplus::SmoothingModeNone);
+    g.DrawRectangle(&pen, Gdiplus::Rect(rc.left, rc.top, rc.right - rc.left - 1, rc.bottom - rc.top - 1));
+    g.SetSmoothingMode(smoothing);
+}
+
+bool CPaintManagerUI::PressControl(CControlUI* pControl) {
+    if (!pControl || !pControl->IsVisible() || !pControl->IsEnabled()) return false;
+    EventScope scope(*this);
+    pControl->Activate();
+    return true;
+}
+
+bool CPaintManagerUI::OnKey(UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    const bool repeat = (lParam & (1 << 30)) != 0;
+    const bool shift = ::GetKeyState(VK_SHIFT) < 0;
+    const bool ctrlOrAlt = ::GetKeyState(VK_CONTROL) < 0 || ::GetKeyState(VK_MENU) < 0;
+    const KeyAction action = KeyActionFor(UINT(wParam), shift, ctrlOrAlt);
+    // The focus may sit on a control that has since gone or been switched off: it takes no key.
+    CControlUI* focused = m_pFocus && m_pFocus->IsKeyboardStop() ? m_pFocus : nullptr;
+    if (uMsg == WM_KEYUP) {
+        if (action != KeyAction::PressFocused || !m_pKeyPressed) return false;
+        CControlUI* pressed = m_pKeyPressed;
+        m_pKeyPressed = nullptr;
+        // As with the system's buttons, Space presses at its release.
+        if (pressed == focused) PressControl(pressed);
+        return true;
+    }
+    switch (action) {
+    case KeyAction::FocusNext:
+    case KeyAction::FocusPrevious:
+        MoveFocus(action == KeyAction::FocusNext);
+        return true;
+    case KeyAction::PressFocused:
+        if (!repeat) m_pKeyPressed = focused;
+        return focused != nullptr;
+    case KeyAction::PressDefault: {
+        if (repeat) return true;
+        // A focused push button is the default while it has the focus; on a check box Enter
+        // goes to the page's default button.
+        CControlUI* target = focused && focused->GetInterface(L"Button") && !focused->GetInterface(L"Option")
+                                 ? focused
+                                 : FindDefaultButton();
+        PressControl(target);
+        return true;
+    }
+    case KeyAction::Cancel:
+        if (repeat) return true;
+        if (!PressControl(FindCancelButton())) ::SendMessageW(m_hWndPaint, WM_SYSCOMMAND, SC_CLOSE, 0);
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -385,6 +508,7 @@ void CPaintManagerUI::SetWindowAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
     else if (is(L"bktrans")) SetLayered(ParseBool(value));
     else if (is(L"layeredimage")) SetLayeredImage(value.c_str());
     else if (is(L"defaultfontcolor")) SetDefaultTextColor(ParseColor(value).value_or(0xFF000000));
+    else if (is(L"focuscolor")) m_dwFocusColor = ParseColor(value).value_or(0xFF000000);
     else if (is(L"showshadow") || is(L"shadowimage") || is(L"shadowcorner")) {
         if (!m_shadow) m_shadow = std::make_unique<CShadowUI>(this);
         if (is(L"showshadow")) m_shadow->ShowShadow(ParseBool(value));
@@ -463,6 +587,7 @@ void CPaintManagerUI::Render(void* bits, int width, int height, const RECT& rc) 
     RECT all{0, 0, width, height};
     if (!m_sLayeredImage.empty()) DrawImageDescription(g, this, all, m_sLayeredImage);
     if (m_root && m_root->IsVisible()) m_root->DoPaint(g, part);
+    PaintFocusMark(g);
     m_pPaintTarget = nullptr;
 }
 
@@ -658,6 +783,13 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
             e.pSender = pControl;
             e.ptMouse = POINT{-1, -1};
             pControl->DoEvent(e);
+        }
+        return false;
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+        if (OnKey(uMsg, wParam, lParam)) {
+            lRes = 0;
+            return true;
         }
         return false;
     case WM_SETCURSOR:

@@ -84,6 +84,14 @@ public:
     virtual bool IsInteractive() const { return false; }
     bool IsFocused() const { return m_bFocused; }
     void SetFocus();
+    // Whether the keyboard's focus may rest on the control at all (buttons and check boxes).
+    virtual bool TakesKeyboardFocus() const { return false; }
+    // A stop of Tab now: takes the focus, a tab stop ("tabstop"), shown, enabled, with a size.
+    bool IsKeyboardStop() const;
+    // The page's default button ("default": Enter presses it) and cancel button ("cancel":
+    // Escape presses it).
+    bool IsDefaultButton() const { return m_bDefault; }
+    bool IsCancelButton() const { return m_bCancel; }
 
     virtual void SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue);
 
@@ -134,6 +142,9 @@ protected:
     bool m_bEnabled = true;
     bool m_bMouseEnabled = true;
     bool m_bFocused = false;
+    bool m_bTabStop = true;
+    bool m_bDefault = false;
+    bool m_bCancel = false;
     DWORD m_dwBkColor = 0;
     CDuiString m_sBkImage;
 };

@@ -38,6 +38,7 @@ public:
     LPVOID GetInterface(LPCTSTR pstrName) override;
     void SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) override;
     bool IsInteractive() const override { return true; }
+    bool TakesKeyboardFocus() const override { return true; }
     void DoEvent(TEventUI& event) override;
     bool Activate() override;
 

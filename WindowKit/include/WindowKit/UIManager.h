@@ -21,6 +21,9 @@ class DrawnImageCache;
 struct PaintTarget;
 class PaintBuffer;
 
+// wParam of "setfocus" and "killfocus" when Tab or Shift+Tab moved the focus.
+constexpr WPARAM kFocusFromKeyboard = 1;
+
 struct TFontInfo {
     CDuiString sFontName;
     int iSize = 12;  // pixels
@@ -89,8 +92,21 @@ public:
     void NeedUpdate();
     // Lays the controls out over the window's current size, if it has one.
     void UpdateLayout();
-    void SetFocus(CControlUI* pControl);
+    // Moves the focus; "killfocus" and "setfocus" report it, with wParam kFocusFromKeyboard when
+    // the keyboard moved it (a window that acts on a mouse press's "setfocus" can tell the two).
+    void SetFocus(CControlUI* pControl, bool fromKeyboard = false);
     CControlUI* GetFocus() const { return m_pFocus; }
+    // The controls Tab walks through now, in reading order.
+    std::vector<CControlUI*> GetKeyboardStops() const;
+    // Tab and Shift+Tab: the focus to the next (previous) stop, the focus mark shown.
+    bool MoveFocus(bool forward);
+    // Whether the focus mark is drawn: from the first use of the keyboard's navigation on, as
+    // the system shows focus rectangles.
+    bool IsFocusMarkShown() const { return m_bShowFocusMark; }
+    // The page's default or cancel button, when one is shown and enabled.
+    CControlUI* FindDefaultButton() const;
+    CControlUI* FindCancelButton() const;
+    DWORD GetFocusColor() const { return m_dwFocusColor; }
     // Runs a function on the window's thread, in posting order; callable from any thread. The
     // tasks wait in the manager's own queue: the message that wakes the window carries nothing,
     // so a stray or forged one runs nothing. False when the window is gone.
@@ -143,6 +159,10 @@ private:
     void ScheduleLayeredPaint();
     static void CALLBACK OnFrameTimer(HWND hWnd, UINT, UINT_PTR id, DWORD);
     void SetHot(CControlUI* pControl, POINT pt);
+    bool OnKey(UINT uMsg, WPARAM wParam, LPARAM lParam);
+    bool PressControl(CControlUI* pControl);
+    void InvalidateFocusMark();
+    void PaintFocusMark(Gdiplus::Graphics& g);
     void RunPendingTasks();
     void DropPendingTasks();
     struct EventScope;
@@ -160,6 +180,9 @@ private:
     CControlUI* m_pHot = nullptr;
     CControlUI* m_pPushed = nullptr;
     CControlUI* m_pFocus = nullptr;
+    CControlUI* m_pKeyPressed = nullptr;  // Space went down on it; its release presses it
+    bool m_bShowFocusMark = false;
+    DWORD m_dwFocusColor = 0xFF000000;
     bool m_bMouseTracking = false;
     bool m_bNeedUpdate = true;
     bool m_bLayeredPaintPending = false;
