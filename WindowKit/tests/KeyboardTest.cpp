@@ -103,13 +103,17 @@ TEST_F(KeyboardTest, HiddenPagesAndDisabledButtonsAreNeverReached) {
     SkinWindow w(L"uninstall.xml", kUninstallerSkin);
     ASSERT_TRUE(w.Open());
     w.Find(L"btnUninst")->SetEnabled(false);
-    std::vector<std::wstring> names = Walk(w, 30);
-    for (const wchar_t* never : {L"btnUninst", L"btnUninstFinish", L"btnErrClose"})
+    std::vector<std::wstring> expected = kReasonPageOrder;
+    expected.erase(std::find(expected.begin(), expected.end(), L"btnUninst"));
+    std::vector<std::wstring> names = Walk(w, int(expected.size()));
+    EXPECT_EQ(names, expected) << "the disabled button is passed over";
+    names = Walk(w, 30);
+    for (const wchar_t* never : {L"btnUninst", L"btnUninstFinish", L"btnErrClose", L"(none)"})
         EXPECT_EQ(std::count(names.begin(), names.end(), never), 0) << "reached " << never;
+    w.Find(L"btnUninst")->SetEnabled(true);
 
     // The page with the focus goes: the focus goes with it, and Space then presses nothing.
-    Walk(w, 2);
-    ASSERT_EQ(FocusName(w), L"ckb1");
+    while (FocusName(w) != L"ckb1") Walk(w, 1);
     w.Find(L"background_one")->SetVisible(false);
     w.Find(L"background_thr")->SetVisible(true);
     Pump(50);
