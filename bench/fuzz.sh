@@ -88,7 +88,11 @@ readers=()
 for exe in "$tree"/fuzz_*.exe; do
   program=$(basename "$exe" .exe)
   readers+=("${program#fuzz_} $program C.UTF-8")
-  [ "$program" = fuzz_loader_command_line ] && readers+=("loader_command_line_gbk $program zh_CN.GBK")
+  # The readers whose input is 8-bit text in the ANSI code page run under 936 too, as in CTest.
+  case $program in
+    fuzz_loader_command_line|fuzz_uninst_installer_ini|fuzz_uninst_platform_xml|fuzz_uninst_channel_extras)
+      readers+=("${program#fuzz_}_gbk $program zh_CN.GBK") ;;
+  esac
 done
 # At most $jobs readers at once (the session's display server is a job of this shell too).
 running=()
