@@ -101,4 +101,44 @@ TEST(ChineseCodePage, SelfRemovalOfAChineseFolder) {
   EXPECT_TRUE(WideExists(root.wide() + L"\\" + kGame + L".txt"));
 }
 
+
+// "運" is 0xDF 0x5C here: its second byte is a backslash, which the INI library would take for a
+// line continued on the next, losing the value and the line after it.
+TEST(ChineseCodePage, InstallerSettingsEndingInACharacterWhoseSecondByteIsABackslash) {
+  const std::string yun = win32::ToAnsi(L"運");
+  ASSERT_EQ(yun, "\xDF\x5C");
+  const std::string games = win32::ToAnsi(L"C:\\游戏\\");
+  const struct {
+    const char* what;
+    std::string instdirLine;
+    std::wstring instdir;
+    std::string registerKey;  // what the next line gives
+  } cases[] = {
+      {"at the line's end", "INSTDIR=" + games + yun, L"C:\\游戏\\運", "HKEY_CURRENT_USER\\Software\\T"},
+      {"before blanks and a carriage return", "INSTDIR = " + games + yun + "  \r", L"C:\\游戏\\運",
+       "HKEY_CURRENT_USER\\Software\\T"},
+      {"before a comment", "INSTDIR=" + games + "a\"b" + yun + " ; " + yun, L"C:\\游戏\\a\"b運",
+       "HKEY_CURRENT_USER\\Software\\T"},
+      {"inside the value", "INSTDIR=" + games + yun + "x", L"C:\\游戏\\運x", "HKEY_CURRENT_USER\\Software\\T"},
+      // A backslash of its own still continues the line, as the library has always read it.
+      {"a backslash of its own", "INSTDIR=C:\\Games\\", L"C:\\GamesREGISTER_KEY=HKEY_CURRENT_USER\\Software\\T", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string text = "[Settings]\n" + c.instdirLine + "\nREGISTER_KEY=HKEY_CURRENT_USER\\Software\\T\n";
+    uninst::InstallConfig fromText;
+    ASSERT_TRUE(fromText.LoadInstallerSettingsText(text));
+    EXPECT_EQ(fromText.InstallDirWide(), c.instdir) << win32::ToUtf8(fromText.InstallDirWide());
+    EXPECT_EQ(fromText.RegisterKey(), c.registerKey);
+    // The file on disk reads the same, through either of its readers.
+    TempDir dir("gbkini");
+    WriteBytes(dir.path() + "\\installer.ini", text);
+    uninst::InstallConfig fromAnsiPath, fromWidePath;
+    ASSERT_TRUE(fromAnsiPath.LoadInstallerSettings(dir.path()));
+    ASSERT_TRUE(fromWidePath.LoadInstallerSettings(dir.wide()));
+    EXPECT_EQ(fromAnsiPath.InstallDirWide(), c.instdir);
+    EXPECT_EQ(fromWidePath.InstallDirWide(), c.instdir);
+  }
+}
+
 }  // namespace
