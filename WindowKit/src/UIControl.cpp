@@ -1,5 +1,7 @@
 #include "WindowKit/UIControl.h"
 
+#include "WindowKit/Accessibility.h"
+
 #include "Render.h"
 #include "WindowKit/LayoutValues.h"
 #include "WindowKit/UIManager.h"
@@ -115,9 +117,11 @@ void CControlUI::SetInternVisible(bool bVisible) {
 
 void CControlUI::SetEnabled(bool bEnable) {
     if (HandOverToWindowThread([this, bEnable] { SetEnabled(bEnable); })) return;
+    const bool changed = m_bEnabled != bEnable;
     m_bEnabled = bEnable;
     if (!bEnable && m_pManager && m_pManager->GetFocus() == this) m_pManager->SetFocus(nullptr);
     Invalidate();
+    if (changed) NotifyAccessibleEvent(m_pManager, this, EVENT_OBJECT_STATECHANGE);
 }
 
 void CControlUI::SetFocus() {
@@ -149,6 +153,7 @@ void CControlUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
     else if (is(L"tabstop")) m_bTabStop = ParseBool(value);
     else if (is(L"default")) m_bDefault = ParseBool(value);
     else if (is(L"cancel")) m_bCancel = ParseBool(value);
+    else if (is(L"accname")) m_sAccName = value;
 }
 
 void CControlUI::SetManager(CPaintManagerUI* pManager, CControlUI* pParent) {

@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "Render.h"
+#include "WindowKit/Accessibility.h"
 #include "WindowKit/LayoutValues.h"
 #include "WindowKit/UIManager.h"
 
@@ -190,6 +191,7 @@ void COptionUI::Selected(bool bSelected, bool bTriggerEvent) {
     if (m_bSelected == bSelected) return;
     m_bSelected = bSelected;
     Invalidate();
+    NotifyAccessibleEvent(m_pManager, this, EVENT_OBJECT_STATECHANGE);
     if (bTriggerEvent) NotifyManager(DUI_MSGTYPE_SELECTCHANGED);
 }
 

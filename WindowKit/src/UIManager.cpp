@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "Render.h"
+#include "WindowKit/Accessibility.h"
 #include "WindowKit/KeyboardNavigation.h"
 #include "WindowKit/LayoutValues.h"
 #include "WindowKit/UIShadow.h"
@@ -146,6 +147,8 @@ struct CPaintManagerUI::EventScope {
 CPaintManagerUI::CPaintManagerUI() : m_drawnImages(std::make_unique<DrawnImageCache>()) {}
 
 CPaintManagerUI::~CPaintManagerUI() {
+    DisconnectWindowAccessible(m_accessible);
+    m_accessible = nullptr;
     DropPendingTasks();
     RemoveItem(ThreadManagers(), this);
     m_shadow.reset();
@@ -267,6 +270,7 @@ void CPaintManagerUI::SetFocus(CControlUI* pControl, bool fromKeyboard) {
     if (pControl && pControl->GetManager() == this && pControl->IsVisible() && pControl->IsEnabled()) {
         m_pFocus = pControl;
         InvalidateFocusMark();
+        NotifyAccessibleEvent(this, pControl, EVENT_OBJECT_FOCUS);
         DeliverEvent(pControl, UIEvent::SetFocus);
         SendNotify(pControl, DUI_MSGTYPE_SETFOCUS, how);
     }
@@ -785,6 +789,9 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
             pControl->DoEvent(e);
         }
         return false;
+    case WM_GETOBJECT:
+        if (!m_accessible) m_accessible = CreateWindowAccessible(this);
+        return AnswerGetObject(m_accessible, wParam, lParam, lRes);
     case WM_KEYDOWN:
     case WM_KEYUP:
         if (OnKey(uMsg, wParam, lParam)) {
@@ -809,6 +816,9 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
         m_bFrameTimer = m_bLayeredPaintPending = false;
         m_buffer.reset();
         m_shadow.reset();
+        // A reader that still holds the window's object gets "not connected" from now on.
+        DisconnectWindowAccessible(m_accessible);
+        m_accessible = nullptr;
         RemoveItem(ThreadManagers(), this);
         m_hWndPaint = nullptr;
         return false;

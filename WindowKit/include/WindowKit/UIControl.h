@@ -92,6 +92,9 @@ public:
     // Escape presses it).
     bool IsDefaultButton() const { return m_bDefault; }
     bool IsCancelButton() const { return m_bCancel; }
+    // What a screen reader calls a control that shows no text of its own ("accname"), such as an
+    // image button.
+    const CDuiString& GetAccessibleName() const { return m_sAccName; }
 
     virtual void SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue);
 
@@ -145,6 +148,7 @@ protected:
     bool m_bTabStop = true;
     bool m_bDefault = false;
     bool m_bCancel = false;
+    CDuiString m_sAccName;
     DWORD m_dwBkColor = 0;
     CDuiString m_sBkImage;
 };

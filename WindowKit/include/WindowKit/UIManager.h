@@ -17,6 +17,7 @@ namespace Gdiplus { class Font; }
 namespace WindowKit {
 
 class CShadowUI;
+class WindowAccessible;
 class DrawnImageCache;
 struct PaintTarget;
 class PaintBuffer;
@@ -107,6 +108,9 @@ public:
     CControlUI* FindDefaultButton() const;
     CControlUI* FindCancelButton() const;
     DWORD GetFocusColor() const { return m_dwFocusColor; }
+    // Presses a shown, enabled control as a click would (Space, Enter, a screen reader's default
+    // action); false when it can't be pressed.
+    bool PressControl(CControlUI* pControl);
     // Runs a function on the window's thread, in posting order; callable from any thread. The
     // tasks wait in the manager's own queue: the message that wakes the window carries nothing,
     // so a stray or forged one runs nothing. False when the window is gone.
@@ -160,7 +164,6 @@ private:
     static void CALLBACK OnFrameTimer(HWND hWnd, UINT, UINT_PTR id, DWORD);
     void SetHot(CControlUI* pControl, POINT pt);
     bool OnKey(UINT uMsg, WPARAM wParam, LPARAM lParam);
-    bool PressControl(CControlUI* pControl);
     void InvalidateFocusMark();
     void PaintFocusMark(Gdiplus::Graphics& g);
     void RunPendingTasks();
@@ -183,6 +186,7 @@ private:
     CControlUI* m_pKeyPressed = nullptr;  // Space went down on it; its release presses it
     bool m_bShowFocusMark = false;
     DWORD m_dwFocusColor = 0xFF000000;
+    WindowAccessible* m_accessible = nullptr;  // made at the first WM_GETOBJECT
     bool m_bMouseTracking = false;
     bool m_bNeedUpdate = true;
     bool m_bLayeredPaintPending = false;
