@@ -51,19 +51,6 @@ std::string TrimBlanks(const std::string& s) {
   return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
 }
 
-// Whether a value ends in a double-byte character of code page 936 whose second byte is 0x5C.
-bool EndsInGbkBackslashTrail(const std::string& value) {
-  if (GetACP() != 936) return false;
-  bool pairEndsInBackslash = false;
-  for (size_t i = 0; i < value.size();) {
-    const auto lead = static_cast<unsigned char>(value[i]);
-    const bool pair = lead >= 0x81 && lead <= 0xFE && i + 1 < value.size();
-    pairEndsInBackslash = pair && value[i + 1] == '\\';
-    i += pair ? 2 : 1;
-  }
-  return pairEndsInBackslash;
-}
-
 // A value of letters, digits, blanks, backslashes and ":-_." only (and, under code page 936,
 // whole double-byte characters), that doesn't end in a backslash of its own: a trail byte 0x5C
 // of a double-byte character is no backslash.
@@ -111,9 +98,6 @@ bool PlainFile(const std::string& text, std::map<std::string, std::string>& valu
     const std::string value = TrimBlanks(line.substr(equals + 1));
     if (key != "INSTDIR" && key != "REGISTER_KEY" && key != "LNKNAME") return false;
     if (!IsPlainValue(value)) return false;
-    // The INI library takes such a value's last byte for a line continuation: being mended in
-    // the configuration reader.
-    if (EndsInGbkBackslashTrail(value) && fuzz::Avoided("ini-gbk-trail")) return false;
     values[key] = value;
   }
   return true;
