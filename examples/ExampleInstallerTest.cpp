@@ -40,32 +40,6 @@ BOOL CALLBACK FindVisibleOfProcess(HWND window, LPARAM param) {
   return TRUE;
 }
 
-// What the screen shows of a window, pixel by pixel.
-std::vector<uint32_t> ScreenPixels(HWND window) {
-  RECT rect{};
-  GetWindowRect(window, &rect);
-  const int width = rect.right - rect.left, height = rect.bottom - rect.top;
-  if (width <= 0 || height <= 0) return {};
-  std::vector<uint32_t> pixels(size_t(width) * size_t(height));
-  BITMAPINFO info{};
-  info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-  HDC screen = GetDC(nullptr);
-  HDC memory = CreateCompatibleDC(screen);
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (bitmap && bits) {
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY | CAPTUREBLT);
-    GdiFlush();
-    std::copy_n(static_cast<const uint32_t*>(bits), pixels.size(), pixels.begin());
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-  }
-  DeleteDC(memory);
-  ReleaseDC(nullptr, screen);
-  return pixels;
-}
-
 // Waits until the screen shows the window painted and at rest (not one colour, and the same in
 // two looks in a row) and, when `unlike` is given, other than that; whether it came in time.
 bool Settled(HWND window, const std::vector<uint32_t>* unlike = nullptr,
@@ -73,7 +47,7 @@ bool Settled(HWND window, const std::vector<uint32_t>* unlike = nullptr,
   const auto until = std::chrono::steady_clock::now() + limit;
   std::vector<uint32_t> last;
   while (std::chrono::steady_clock::now() < until && IsWindow(window)) {
-    std::vector<uint32_t> now = ScreenPixels(window);
+    std::vector<uint32_t> now = tolk_test::WindowPixels(window);
     const bool painted = !now.empty() && std::any_of(now.begin(), now.end(), [&](uint32_t p) { return p != now[0]; });
     if (painted && now == last && (!unlike || now != *unlike)) return true;
     last = std::move(now);
@@ -163,7 +137,7 @@ class ExampleInstaller : public ::testing::Test {
   std::vector<uint32_t> Screenshot(const wchar_t* name) {
     EXPECT_TRUE(Settled(window_)) << "the window did not come to rest";
     EXPECT_TRUE(tolk_test::SaveWindowScreenshot(window_, name));
-    return ScreenPixels(window_);
+    return tolk_test::WindowPixels(window_);
   }
 
   // The install button of the view on screen, consent given; the installer's files follow.

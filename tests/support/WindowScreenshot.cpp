@@ -77,4 +77,34 @@ bool SaveWindowScreenshot(HWND window, const std::wstring& name, int margin) {
   return saved;
 }
 
+std::vector<uint32_t> ScreenPixels(const RECT& area) {
+  const int width = area.right - area.left, height = area.bottom - area.top;
+  if (width <= 0 || height <= 0) return {};
+  std::vector<uint32_t> pixels(size_t(width) * size_t(height));
+  BITMAPINFO info{};
+  info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (bitmap && bits) {
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, screen, area.left, area.top, SRCCOPY | CAPTUREBLT);
+    GdiFlush();
+    const auto* source = static_cast<const uint32_t*>(bits);
+    pixels.assign(source, source + pixels.size());
+    SelectObject(memory, old);
+  }
+  if (bitmap) DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  return pixels;
+}
+
+std::vector<uint32_t> WindowPixels(HWND window) {
+  RECT rect{};
+  GetWindowRect(window, &rect);
+  return ScreenPixels(rect);
+}
+
 }  // namespace tolk_test

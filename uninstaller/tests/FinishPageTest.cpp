@@ -18,32 +18,6 @@ using namespace testing_support;
 
 namespace {
 
-// What the screen shows inside `area` (client coordinates) of a window, pixel by pixel.
-std::vector<uint32_t> ScreenPixels(HWND window, const RECT& area) {
-  POINT origin{area.left, area.top};
-  ClientToScreen(window, &origin);
-  const int width = area.right - area.left, height = area.bottom - area.top;
-  std::vector<uint32_t> pixels(size_t(width) * size_t(height));
-  BITMAPINFO info{};
-  info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-  HDC screen = GetDC(nullptr);
-  HDC memory = CreateCompatibleDC(screen);
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (bitmap && bits) {
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, width, height, screen, origin.x, origin.y, SRCCOPY | CAPTUREBLT);
-    GdiFlush();
-    const auto* source = static_cast<const uint32_t*>(bits);
-    pixels.assign(source, source + pixels.size());
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-  }
-  DeleteDC(memory);
-  ReleaseDC(nullptr, screen);
-  return pixels;
-}
-
 // Pixels light enough to be the label's text (0xebeaea on the page's dark background).
 size_t TextPixels(const std::vector<uint32_t>& pixels) {
   size_t n = 0;
@@ -85,7 +59,9 @@ class FinishPage : public ::testing::Test {
     Pump(300);
     EXPECT_TRUE(paint.FindControl(L"background_thr")->IsVisible());
     labelArea = label->GetPos();
-    return ScreenPixels(window_, labelArea);
+    RECT onScreen = labelArea;
+    MapWindowPoints(window_, nullptr, reinterpret_cast<POINT*>(&onScreen), 2);
+    return tolk_test::ScreenPixels(onScreen);
   }
 
   TempDir dir_{"finish"};

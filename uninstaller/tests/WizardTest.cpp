@@ -15,6 +15,7 @@
 #include "TestSupport.h"
 #include "TextUtil.h"
 #include "WindowPump.h"
+#include "WindowScreenshot.h"
 
 using namespace testing_support;
 using uninst::WizardUpdate;
@@ -25,31 +26,6 @@ POINT CheckBox(int reason) {
   static const POINT kBoxes[8] = {{84, 218}, {509, 218}, {84, 251}, {509, 251},
                                   {259, 218}, {730, 218}, {259, 251}, {730, 251}};
   return POINT{kBoxes[reason - 1].x + 7, kBoxes[reason - 1].y + 7};
-}
-
-// What the screen shows of a window, pixel by pixel.
-std::vector<uint32_t> ScreenPixels(HWND window) {
-  RECT rect{};
-  GetWindowRect(window, &rect);
-  const int width = rect.right - rect.left, height = rect.bottom - rect.top;
-  std::vector<uint32_t> pixels(size_t(width) * size_t(height));
-  BITMAPINFO info{};
-  info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-  HDC screen = GetDC(nullptr);
-  HDC memory = CreateCompatibleDC(screen);
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (bitmap && bits) {
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY | CAPTUREBLT);
-    GdiFlush();
-    std::copy_n(static_cast<const uint32_t*>(bits), pixels.size(), pixels.begin());
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-  }
-  DeleteDC(memory);
-  ReleaseDC(nullptr, screen);
-  return pixels;
 }
 
 // The wizard as the entry creates it, over a throw-away directory.
@@ -134,7 +110,7 @@ TEST_F(WizardWindow, DrawsItsLaterPagesAheadWhereNobodySeesThem) {
     }
   });
   WindowKit::CPaintManagerUI& paint = wizard_->GetPaintManager();
-  const std::vector<uint32_t> reasonsPage = ScreenPixels(window_);
+  const std::vector<uint32_t> reasonsPage = tolk_test::WindowPixels(window_);
   // Until both later pages have been drawn, then once more for anything that would follow.
   const ULONGLONG deadline = GetTickCount64() + 10000;
   while ((paints[0] == 0 || paints[1] == 0) && GetTickCount64() < deadline) Pump(20);
@@ -144,7 +120,7 @@ TEST_F(WizardWindow, DrawsItsLaterPagesAheadWhereNobodySeesThem) {
   EXPECT_TRUE(paint.FindControl(L"background_one")->IsVisible());
   EXPECT_FALSE(paint.FindControl(L"background_two")->IsVisible());
   EXPECT_FALSE(paint.FindControl(L"background_thr")->IsVisible());
-  EXPECT_TRUE(ScreenPixels(window_) == reasonsPage) << "the screen changed while the later pages were drawn";
+  EXPECT_TRUE(tolk_test::WindowPixels(window_) == reasonsPage) << "the screen changed while the later pages were drawn";
   // The reasons still answer, and the removal's first page still follows its update.
   PostClick(window_, CheckBox(2));
   EXPECT_TRUE(wizard_->ReasonChecked()[1]);
