@@ -43,11 +43,11 @@ fi
 # One reader for its whole time: <reader> <program> <locale>
 run_reader() {
   local reader=$1 program=$2 locale=$3 start=0 inputs=0 begun now left log rc budget
-  begun=$(date +%s)
+  begun=$(date +%s.%N)
   : > "$results/$reader.failures"
   while :; do
-    now=$(date +%s)
-    left=$(( seconds - (now - begun) ))
+    now=$(date +%s.%N)
+    left=$(awk -v s="$seconds" -v n="$now" -v b="$begun" 'BEGIN { printf "%d", s - (n - b) }')
     [ "$left" -gt 0 ] || break
     budget=(--seconds "$left")
     if [ -n "$cap" ]; then
@@ -80,8 +80,10 @@ run_reader() {
     inputs=$(( inputs + last - start + 1 ))
     start=$(( last + 1 ))
   done
-  now=$(date +%s)
-  echo "$inputs $(( now - begun ))" > "$results/$reader.count"
+  # Fractions of a second kept: a fast reader is done within one, and a whole-second clock would
+  # give it a rate of nothing (or of everything).
+  now=$(date +%s.%N)
+  echo "$inputs $(awk -v n="$now" -v b="$begun" 'BEGIN { printf "%.3f", n - b }')" > "$results/$reader.count"
 }
 
 readers=()
@@ -112,14 +114,14 @@ done
 for pid in "${running[@]}"; do wait "$pid" || true; done
 
 echo "seed $seed, $seconds s per reader${cap:+ or $cap inputs}, $jobs at a time ($(basename "$(dirname "$tree")"))"
-printf '%-28s %12s %10s %9s\n' reader inputs inputs/s failures
+printf '%-28s %12s %9s %10s %9s\n' reader inputs seconds inputs/s failures
 for entry in "${readers[@]}"; do
   set -- $entry
   [ -f "$results/$1.count" ] || continue
   read -r inputs took < "$results/$1.count"
   distinct=$(sort -u "$results/$1.failures" | grep -c . || true)
   awk -v r="$1" -v n="$inputs" -v t="$took" -v f="$distinct" \
-    'BEGIN { printf "%-28s %12d %10.0f %9d\n", r, n, (t > 0 ? n / t : 0), f }'
+    'BEGIN { printf "%-28s %12d %9.1f %10.0f %9d\n", r, n, t, (t > 0 ? n / t : 0), f }'
   sort -u "$results/$1.failures" | sed 's/^/    /'
 done
 echo "failing inputs: $out"
