@@ -7,6 +7,7 @@
 #include <iterator>
 #include <mutex>
 
+#include "WindowKit/ImageHeader.h"
 #include "WindowKit/LayoutValues.h"
 #include "Win32Base/TextConvert.h"
 
@@ -28,16 +29,21 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const std::wstring& path) {
     return result;
 }
 
-// Decodes PNG, JPEG, BMP... into a premultiplied 32-bit bitmap that owns its pixels. The pixels
+// Decodes PNG, JPEG, BMP or GIF into a premultiplied 32-bit bitmap that owns its pixels. The pixels
 // are converted as they are read out, not drawn: drawing through GDI+ costs as much as a paint.
+// The decoder makes room for the size the header claims, so an image whose header claims more
+// than a skin image may have is refused before it sees it.
 std::shared_ptr<Gdiplus::Bitmap> Decode(const std::vector<uint8_t>& bytes) {
+    const auto claimed = ReadImageHeaderSize(bytes.data(), bytes.size());
+    if (!claimed || !IsDecodableImageSize(*claimed)) return nullptr;
     EnsureGdiplus();
     IStream* stream = ::SHCreateMemStream(bytes.data(), UINT(bytes.size()));
     if (!stream) return nullptr;
     std::shared_ptr<Gdiplus::Bitmap> result;
     {
         Gdiplus::Bitmap decoded(stream);
-        if (decoded.GetLastStatus() == Gdiplus::Ok) {
+        if (decoded.GetLastStatus() == Gdiplus::Ok &&
+            IsDecodableImageSize({decoded.GetWidth(), decoded.GetHeight()})) {
             const INT w = INT(decoded.GetWidth()), h = INT(decoded.GetHeight());
             auto copy = std::make_shared<Gdiplus::Bitmap>(w, h, PixelFormat32bppPARGB);
             if (copy->GetLastStatus() == Gdiplus::Ok) {

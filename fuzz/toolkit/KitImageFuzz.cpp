@@ -1,16 +1,20 @@
 // The skin image decoder: an image read from a skin archive and turned into a premultiplied
 // bitmap. Damaged images are refused; images that decode have the size their header gives; every
 // image the generator made valid (PNG of each colour type and depth, palettes, Adam7 interlace,
-// right CRCs; 24-bit BMP) decodes.
+// right CRCs; 24-bit BMP) decodes, unless it is larger than a skin image may be: such an image
+// (whole and valid, just past the limit) is refused before the decoder makes room for it.
 #include <windows.h>
 #include <gdiplus.h>
+#include <psapi.h>
 #include <shlwapi.h>
 #include <zlib.h>
 
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <iterator>
 
+#include "WindowKit/ImageHeader.h"
 #include "WindowKit/SkinSource.h"
 #include "FuzzHarness.h"
 #include "ZipWriter.h"
@@ -107,18 +111,62 @@ fuzz::Bytes Png(fuzz::Rng& rng, uint32_t w, uint32_t h) {
   return png;
 }
 
-// What the generator made last: a valid image, which must decode.
+// A whole, valid RGBA PNG of transparent pixels just past the size a skin image may have. Its
+// compressed pixels are made once per size (they are the same every time).
+fuzz::Bytes TooLargePng(fuzz::Rng& rng, uint32_t& w, uint32_t& h) {
+  static const std::pair<uint32_t, uint32_t> kSizes[] = {{4097, 4096}, {4096, 4097}, {16385, 1024}, {2049, 8193}};
+  static std::map<size_t, fuzz::Bytes> packedBySize;
+  const size_t pick = rng.Below(4);
+  w = kSizes[pick].first;
+  h = kSizes[pick].second;
+  fuzz::Bytes& packed = packedBySize[pick];
+  if (packed.empty()) {
+    z_stream z{};
+    deflateInit(&z, 9);
+    const fuzz::Bytes row(1 + size_t(w) * 4, 0);
+    fuzz::Bytes out(64 * 1024);
+    for (uint32_t y = 0; y <= h; ++y) {
+      z.next_in = const_cast<Bytef*>(row.data());
+      z.avail_in = y < h ? uInt(row.size()) : 0;
+      do {
+        z.next_out = out.data();
+        z.avail_out = uInt(out.size());
+        deflate(&z, y < h ? Z_NO_FLUSH : Z_FINISH);
+        packed.insert(packed.end(), out.data(), out.data() + (out.size() - z.avail_out));
+      } while (z.avail_out == 0);
+    }
+    deflateEnd(&z);
+  }
+  fuzz::Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  fuzz::Bytes header;
+  Put32Big(header, w);
+  Put32Big(header, h);
+  for (uint8_t b : {8, 6, 0, 0, 0}) header.push_back(b);
+  Chunk(png, "IHDR", header);
+  Chunk(png, "IDAT", packed);
+  Chunk(png, "IEND", {});
+  return png;
+}
+
+// What the generator made last: a valid image, which must decode unless it is too large.
 fuzz::Bytes g_valid;
+bool g_validTooLarge = false;
 
 // The input is the image file itself.
 fuzz::Bytes Generate(fuzz::Rng& rng) {
+  g_validTooLarge = rng.Chance(3);
+  if (g_validTooLarge) {
+    uint32_t w = 0, h = 0;
+    g_valid = TooLargePng(rng, w, h);
+    return g_valid;
+  }
   const uint32_t w = 1 + uint32_t(rng.Below(48)), h = 1 + uint32_t(rng.Below(48));
   g_valid = rng.Chance(50) ? Png(rng, w, h) : Bmp(rng, w, h);
   return g_valid;
 }
 
-// The size an image's header claims (PNG and BMP), or 0.
-uint64_t ClaimedPixels(const fuzz::Bytes& b, uint32_t& w, uint32_t& h) {
+// The size an image's header claims (PNG and BMP), read here rather than by the toolkit's reader.
+void ClaimedSize(const fuzz::Bytes& b, uint32_t& w, uint32_t& h) {
   auto big = [&b](size_t at) { return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3]; };
   auto little = [&b](size_t at) { return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24; };
   if (b.size() >= 24 && b[0] == 0x89 && b[1] == 'P') {
@@ -131,32 +179,35 @@ uint64_t ClaimedPixels(const fuzz::Bytes& b, uint32_t& w, uint32_t& h) {
   } else {
     w = h = 0;
   }
-  return uint64_t(w) * h;
+}
+
+// The most memory the process has held at once (its working set's peak): only grows.
+size_t PeakMemory() {
+  PROCESS_MEMORY_COUNTERS counters{};
+  counters.cb = sizeof(counters);
+  GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters));
+  return counters.PeakWorkingSetSize;
 }
 
 void Run(const fuzz::Bytes& input) {
   uint32_t w = 0, h = 0;
-  // Images beyond 16 megapixels would only measure the machine's memory, not the decoder.
-  if (ClaimedPixels(input, w, h) > 16u * 1024 * 1024) return;
-  // GDI+ reads the size from the image itself; one that it decodes larger is skipped alike.
-  {
-    IStream* stream = SHCreateMemStream(input.data(), UINT(input.size()));
-    if (!stream) return;
-    WindowKit::EnsureGdiplus();
-    Gdiplus::Bitmap probe(stream);
-    const bool tooLarge = probe.GetLastStatus() == Gdiplus::Ok &&
-                          uint64_t(probe.GetWidth()) * probe.GetHeight() > 16u * 1024 * 1024;
-    stream->Release();
-    if (tooLarge) return;
-  }
+  ClaimedSize(input, w, h);
+  const bool tooLarge = input == g_valid && g_validTooLarge;
   kitfuzz::ZipEntry entry;
   entry.name = "image.png";
   entry.content = input;
   auto skin = WindowKit::SkinSource::FromZipBytes(kitfuzz::WriteZip({entry}));
   FUZZ_EXPECT(skin != nullptr, "archive: a written archive does not open");
   if (!skin) return;
+  const size_t peakBefore = PeakMemory();
   Gdiplus::Bitmap* image = skin->GetImage(L"image.png");
-  FUZZ_EXPECT(image || input != g_valid, "valid: an image the generator made valid does not decode");
+  if (tooLarge) {
+    // The decoder would take 64 MB for its pixels; what stays far below that never decoded it.
+    FUZZ_EXPECT(image == nullptr, "limit: an image past the size a skin image may have decodes");
+    FUZZ_EXPECT(PeakMemory() - peakBefore < (size_t(32) << 20),
+                "limit: the decoder made room for an image past the size a skin image may have");
+  }
+  FUZZ_EXPECT(image || input != g_valid || tooLarge, "valid: an image the generator made valid does not decode");
   if (image && w > 0 && h > 0 && w < 65536 && h < 65536) {
     FUZZ_EXPECT(image->GetWidth() == w && image->GetHeight() == h,
                 "size: decoded " + std::to_string(image->GetWidth()) + "x" + std::to_string(image->GetHeight()) +
@@ -176,7 +227,7 @@ int wmain(int argc, wchar_t** argv) {
   target.name = "kit_image";
   target.generate = Generate;
   target.run = Run;
-  target.maxSize = 64 * 1024;
+  target.maxSize = 128 * 1024;  // the generator's largest valid images are near 70 KB
   target.dictionary = {"IHDR", "IDAT", "IEND", "PLTE", "tRNS", std::string("\x89PNG\r\n\x1a\n", 8), "BM",
                        "GIF89a", std::string("\xff\xd8\xff\xe0", 4)};
   return fuzz::Main(argc, argv, target);
