@@ -123,7 +123,7 @@ wine_session_start() {
   # The display must be up before the wineserver: a server started without one serves every
   # later program without one.
   local fdfile; fdfile=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fdfile" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 2048x1600x24 -nolisten tcp 3>"$fdfile" >/dev/null 2>&1 &
   TOLK_XVFB_PID=$!
   local i
   for i in $(seq 100); do [ -s "$fdfile" ] && break; sleep 0.1; done

@@ -11,6 +11,7 @@
 #include "ClientNotice.h"
 #include "LoaderConstants.h"
 #include "LoaderMessages.h"
+#include "ProgramManifest.h"
 #include "SettingsFile.h"
 #include "ShellFolders.h"
 #include "TestSupport.h"
@@ -443,4 +444,14 @@ TEST_F(LoaderProgram, ASecondStartRaisesTheLoaderNotAnotherWindowOfItsTitle)
     DestroyWindow(decoy);
     PostMessageW(window, WM_LOADER_CLOSE, 0, 0);
     EXPECT_EQ(ExitCode(first), 0);
+}
+
+// Windows scales a program that doesn't say it draws at the screen's scale itself, blurring it:
+// the program says so, per monitor (v2, else v1) and for older systems at the system's scale.
+TEST(ProgramManifest, TheLoaderDrawsAtTheScreensScaleItself)
+{
+    const auto declared = tolk_test::ReadDpiDeclaration(TOLK_SHIPPED_LOADER_EXE);
+    ASSERT_EQ(declared.error, "");
+    EXPECT_EQ(declared.dpiAwareness, "PerMonitorV2, PerMonitor");
+    EXPECT_EQ(declared.dpiAware, "true/pm");
 }

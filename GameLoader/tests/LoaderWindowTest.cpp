@@ -23,6 +23,7 @@
 #include "PageOrigin.h"
 #include "PageScript.h"
 #include "RecordingBrowser.h"
+#include "ScreenScale.h"
 #include "SettingsFile.h"
 #include "TestSupport.h"
 #include "WebBrowserEvent.h"
@@ -1050,4 +1051,59 @@ TEST(BrowserEvents, PopUpsNeverOpenInTheLoaderAndOnlyWebAddressesLeaveIt)
             << win32::ToUtf8(c.address);
     }
     EXPECT_TRUE(Logged(L"pop-up not opened, not a web address:file:///C:/Windows/System32/calc.exe"));
+}
+
+namespace {
+
+SIZE ClientSize(HWND window)
+{
+    RECT rc{};
+    GetClientRect(window, &rc);
+    return SIZE{rc.right - rc.left, rc.bottom - rc.top};
+}
+
+}  // namespace
+
+// The window and its box at every scale users set, each in a process started with the system's
+// scale set: they grow with it, and the box's OK button answers the mouse where it is drawn.
+TEST_F(LoaderWindow, AtEveryScreenScaleTheWindowAndItsBoxGrowWithTheScale)
+{
+    if (tolk_test::RunAtEveryScreenScale())
+        return;
+    const UINT dpi = tolk_test::SystemDpi();
+    using tolk_test::AtDpi;
+    ASSERT_NE(Open({L"--token=T"}), nullptr);
+    PostMessageW(loader, WM_LOADER_PAGE_LOADED, 0, 0);
+    ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(loader) != FALSE; }));
+    const SIZE size = ClientSize(loader);
+    EXPECT_EQ(size.cx, AtDpi(960, dpi));
+    EXPECT_EQ(size.cy, AtDpi(620, dpi));
+    EXPECT_TRUE(tolk_test::SaveWindowScreenshot(loader, L"loader_window" + tolk_test::ScaleSuffix(dpi), AtDpi(12, dpi)));
+
+    SIZE boxSize{};
+    bool pressMissed = false;
+    {
+        Helper pressOk([&] {
+            HWND box = nullptr;
+            if (WaitForMessageBox(loader, &box) != nullptr) {
+                boxSize = ClientSize(box);
+                tolk_test::SaveWindowScreenshot(box, L"message_box" + tolk_test::ScaleSuffix(dpi), AtDpi(12, dpi));
+                PostPressAt(box, POINT{AtDpi(kOkButton.x, dpi), AtDpi(kOkButton.y, dpi)});
+                // A press that missed leaves the box up: closed here, so the failure is told
+                // rather than the test waiting on the box for ever.
+                for (int i = 0; i < 100 && IsWindow(box); ++i)
+                    Sleep(20);
+                if (IsWindow(box)) {
+                    pressMissed = true;
+                    PostMessageW(box, WM_CLOSE, 0, 0);
+                }
+            }
+        });
+        PostMessageW(loader, WM_LOADER_DOWNLOAD_DONE, 1, 0);
+        EXPECT_TRUE(PumpMessages(1500));
+    }
+    EXPECT_EQ(boxSize.cx, AtDpi(440, dpi));
+    EXPECT_EQ(boxSize.cy, AtDpi(260, dpi));
+    EXPECT_FALSE(pressMissed) << "the box's OK button was not where it is drawn";
+    EXPECT_FALSE(IsWindow(loader));
 }

@@ -220,8 +220,32 @@ void PressAltF4(HWND window) {
   }
 }
 
+// The window's scale: where user32 can't tell one, the window is at 96 DPI.
+UINT WindowDpi(HWND window) {
+  using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
+  static const auto get = reinterpret_cast<GetDpiForWindowFn>(
+      reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+  const UINT dpi = get ? get(window) : 0;
+  return dpi ? dpi : 96;
+}
+
+POINT WizardProcess::AtScale(POINT layout) const {
+  const int dpi = int(WindowDpi(window_));
+  return POINT{MulDiv(layout.x, dpi, 96), MulDiv(layout.y, dpi, 96)};
+}
+
+RECT WizardProcess::AtScale(RECT layout) const {
+  const POINT a = AtScale(POINT{layout.left, layout.top}), b = AtScale(POINT{layout.right, layout.bottom});
+  return RECT{a.x, a.y, b.x, b.y};
+}
+
+COLORREF WizardProcess::PixelAt(int x, int y) const {
+  const POINT at = AtScale(POINT{x, y});
+  return ScreenPixel(window_, at.x, at.y);
+}
+
 void WizardProcess::Click(POINT client) {
-  POINT screen = client;
+  POINT screen = AtScale(client);
   ClientToScreen(window_, &screen);
   ClickAtScreen(screen);
   Sleep(150);
@@ -229,9 +253,9 @@ void WizardProcess::Click(POINT client) {
 
 Page WizardProcess::CurrentPage() {
   if (!IsWindow(window_)) return Page::Unknown;
-  if (Orange(ScreenPixel(window_, 700, 265))) return Page::Finish;
-  if (Orange(ScreenPixel(window_, 800, 380))) return Page::Error;
-  const COLORREF track = ScreenPixel(window_, 500, kBarRow);
+  if (Orange(PixelAt(700, 265))) return Page::Finish;
+  if (Orange(PixelAt(800, 380))) return Page::Error;
+  const COLORREF track = PixelAt(500, kBarRow);
   if (Brightness(track) > 38 || Orange(track)) return Page::Progress;
   return Page::Reasons;
 }
@@ -247,16 +271,16 @@ bool WizardProcess::WaitForPage(Page page, DWORD milliseconds) {
 
 int WizardProcess::ProgressShown() {
   if (CurrentPage() != Page::Progress) return -1;
-  const std::vector<COLORREF> row =
-      Capture(window_, RECT{kBarLeft, kBarRow, kBarLeft + kBarWidth, kBarRow + 1});
+  const RECT bar = AtScale(RECT{kBarLeft, kBarRow, kBarLeft + kBarWidth, kBarRow + 1});
+  const std::vector<COLORREF> row = Capture(window_, RECT{bar.left, bar.top, bar.right, bar.top + 1});
   int drawn = 0;
   for (COLORREF c : row) drawn += Orange(c) ? 1 : 0;
-  return drawn * 100 / kBarWidth;
+  return row.empty() ? 0 : drawn * 100 / int(row.size());
 }
 
 unsigned WizardProcess::LabelSignature() {
   unsigned hash = 2166136261u;
-  for (COLORREF c : Capture(window_, RECT{80, 250, 908, 292})) hash = (hash ^ c) * 16777619u;
+  for (COLORREF c : Capture(window_, AtScale(RECT{80, 250, 908, 292}))) hash = (hash ^ c) * 16777619u;
   return hash;
 }
 

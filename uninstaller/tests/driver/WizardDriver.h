@@ -62,6 +62,7 @@ class WizardProcess {
   bool WaitForExit(DWORD milliseconds, DWORD& exitCode);
   void Kill();
 
+  // Points and areas are the wizard's 96-DPI layout's: the driver finds them at the window's scale.
   void Click(POINT client);
   Page CurrentPage();
   bool WaitForPage(Page page, DWORD milliseconds);
@@ -71,6 +72,10 @@ class WizardProcess {
   unsigned LabelSignature();
 
  private:
+  POINT AtScale(POINT layout) const;
+  RECT AtScale(RECT layout) const;
+  COLORREF PixelAt(int x, int y) const;
+
   HANDLE process_ = nullptr;
   DWORD id_ = 0;
   HWND window_ = nullptr;
