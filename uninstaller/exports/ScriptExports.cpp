@@ -16,6 +16,7 @@
 #include "InstanceLock.h"
 #include "RemovalEngine.h"
 #include "ScriptExports.h"
+#include "Win32Base/DpiAwareness.h"
 #include "Win32Base/ModulePath.h"
 #include "Win32Base/UniqueHandle.h"
 
@@ -141,6 +142,7 @@ CDlgUninstPage* UninstallWindow() {
       if (!busy) lock.KeepForProcess();
     }
     auto window = std::make_unique<CDlgUninstPage>(dir, state.uninstallConfig.get());
+    const win32::PerMonitorDpiScope drawnAtTheScreensScale;
     if (!window->Create(nullptr, kUninstallTitle, WS_VISIBLE | WS_OVERLAPPEDWINDOW,
                         WS_EX_CONTROLPARENT | WS_EX_APPWINDOW, 0, 0, 600, 800)) {
       return nullptr;
@@ -208,6 +210,7 @@ TOLK_SCRIPT_FUNCTION(InitDUISetup) {
     CPaintManagerUI::SetInstance(ThisModule());
     auto window = std::make_unique<CDlgMain>();
     window->m_beforeExit = [] { cleanup::WaitUntilIdle(cleanup::kExitWaitMs); };
+    const win32::PerMonitorDpiScope drawnAtTheScreensScale;
     if (window->Create(nullptr, kInstallTitle, WS_VISIBLE | WS_OVERLAPPEDWINDOW,
                        WS_EX_APPWINDOW | WS_EX_STATICEDGE, 0, 0, 600, 800)) {
       window->CenterWindow();

@@ -59,8 +59,26 @@ std::vector<std::wstring> Call(ScriptFunction function, std::vector<std::wstring
 
 std::wstring Number(long value) { return std::to_wstring(value); }
 
+// The thread as an installer runs it that declares nothing of the screen's scale: Windows would
+// stretch what its windows draw.
+class AsAnUnawareHost {
+ public:
+  AsAnUnawareHost() : previous_(SetThreadDpiAwarenessContext(DPI_AWARENESS_CONTEXT_UNAWARE)) {}
+  ~AsAnUnawareHost() { SetThreadDpiAwarenessContext(previous_); }
+  AsAnUnawareHost(const AsAnUnawareHost&) = delete;
+  AsAnUnawareHost& operator=(const AsAnUnawareHost&) = delete;
+
+ private:
+  DPI_AWARENESS_CONTEXT previous_;
+};
+
+bool DrawsAtItsMonitorsScale(HWND window) {
+  return GetAwarenessFromDpiAwarenessContext(GetWindowDpiAwarenessContext(window)) == DPI_AWARENESS_PER_MONITOR_AWARE;
+}
+
 CDlgMain& Main() {
   static CDlgMain* window = [] {
+    const AsAnUnawareHost host;
     const auto pushed = Call(InitDUISetup);
     EXPECT_EQ(pushed.size(), 1u);
     return ScriptMainWindow();
@@ -128,6 +146,8 @@ TEST(ScriptFunctions, InitDUISetupCreatesTheHiddenWindowAndPushesItsHandle) {
   EXPECT_EQ(rect.right - rect.left, 960);
   EXPECT_EQ(rect.bottom - rect.top, 750);
   EXPECT_EQ(ShownViews(), std::vector<bool>(6, false));
+  // Made for a host that declares nothing, still drawn at the screen's scale by the window itself.
+  EXPECT_TRUE(DrawsAtItsMonitorsScale(window));
 }
 
 TEST(ScriptFunctions, StackResultsInTheirOrder) {
@@ -333,12 +353,16 @@ TEST(ScriptFunctions, NoBoundScriptFunctionRunsWhileACleanUpRuns) {
 
 TEST(ScriptFunctions, TheScriptsUninstallWizard) {
   const int registrations = g_record.registrations;
-  EXPECT_EQ(Call(UnFindControl, {L"btnUninst"}), std::vector<std::wstring>{L"0"});
+  {
+    const AsAnUnawareHost host;
+    EXPECT_EQ(Call(UnFindControl, {L"btnUninst"}), std::vector<std::wstring>{L"0"});
+  }
   EXPECT_EQ(g_record.registrations, registrations + 1);
   EXPECT_EQ(Call(UnFindControl, {L"run_btn"}), std::vector<std::wstring>{L"-1"});
   CDlgUninstPage* wizard = ScriptUninstallWindow();
   ASSERT_NE(wizard, nullptr);
   EXPECT_FALSE(IsWindowVisible(wizard->GetHWND()));
+  EXPECT_TRUE(DrawsAtItsMonitorsScale(wizard->GetHWND()));
   for (const wchar_t* index : {L"8", L"-1", L"2", L"2", L"2", L"0"}) Call(UninstReasonSel, {index});
   EXPECT_EQ(wizard->ReasonChecked(),
             (std::array<bool, 8>{true, false, true, false, false, false, false, false}));

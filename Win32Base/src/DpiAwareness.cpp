@@ -1,0 +1,27 @@
+#include "Win32Base/DpiAwareness.h"
+
+namespace win32 {
+namespace {
+
+using SetContextFn = DPI_AWARENESS_CONTEXT(WINAPI*)(DPI_AWARENESS_CONTEXT);
+
+SetContextFn SetThreadContext() {
+  static const auto set = reinterpret_cast<SetContextFn>(reinterpret_cast<void (*)()>(
+      GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetThreadDpiAwarenessContext")));
+  return set;
+}
+
+}  // namespace
+
+PerMonitorDpiScope::PerMonitorDpiScope() {
+  if (const SetContextFn set = SetThreadContext()) {
+    previous_ = set(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+    if (!previous_) previous_ = set(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE);  // before 1703
+  }
+}
+
+PerMonitorDpiScope::~PerMonitorDpiScope() {
+  if (previous_) SetThreadContext()(previous_);
+}
+
+}  // namespace win32
