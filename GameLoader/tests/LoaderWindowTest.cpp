@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <set>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "CallerDocument.h"
 #include "CustomMsgBox.h"
@@ -29,6 +31,7 @@
 #include "WebBrowserEvent.h"
 #include "WindowTestSupport.h"
 #include "WindowScreenshot.h"
+#include "XKeyboard.h"
 #include "Win32Base/TextConvert.h"
 
 using namespace WindowKit;
@@ -1106,4 +1109,45 @@ TEST_F(LoaderWindow, AtEveryScreenScaleTheWindowAndItsBoxGrowWithTheScale)
     EXPECT_EQ(boxSize.cy, AtDpi(260, dpi));
     EXPECT_FALSE(pressMissed) << "the box's OK button was not where it is drawn";
     EXPECT_FALSE(IsWindow(loader));
+}
+
+// The window by the X server's keyboard alone, as a user types. The game page is all the page's
+// own (its buttons are the page's): Escape and Alt+F4 run the close procedure as the page's close
+// does, and the client hears of it; the other keys close nothing.
+TEST_F(LoaderWindow, TheKeyboardAloneClosesIt)
+{
+    const struct {
+        std::vector<std::string> keys;
+        bool closed;
+    } cases[] = {
+        {{"Escape"}, true},
+        {{"alt+F4"}, true},
+        {{"Tab", "Escape"}, true},
+        {{"Tab", "space", "Return", "shift+Tab"}, false},
+    };
+    for (const auto& c : cases) {
+        std::string what;
+        for (const std::string& k : c.keys)
+            what += k + " ";
+        const size_t notices = client.Of(WM_COPYDATA).size();
+        ASSERT_NE(Open({L"--winid=" + client.handleText(), L"--source=LD", L"--token=T"}), nullptr) << what;
+        PostMessageW(loader, WM_LOADER_PAGE_LOADED, 0, 0);
+        ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(loader) != FALSE; })) << what;
+        SetForegroundWindow(loader);
+        ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == loader; }, 5000)) << what;
+        bool typed = false;
+        std::string error;
+        {
+            const HWND window = loader;
+            Helper type([&] { typed = tolk_test::TypeOnXKeyboard(window, c.keys, error); });
+            PumpUntil([&] { return !IsWindow(window); }, c.closed ? 5000 : 1500);
+        }
+        PumpMessages(100);
+        EXPECT_TRUE(typed) << what << error;
+        EXPECT_EQ(!IsWindow(loader), c.closed) << what;
+        EXPECT_EQ(client.Of(WM_COPYDATA).size(), notices + (c.closed ? 1 : 0)) << what;
+        if (IsWindow(loader))
+            DestroyWindow(loader);
+        PumpMessages(50);
+    }
 }
