@@ -130,7 +130,9 @@ wine_session_start() {
   export DISPLAY=":$(head -1 "$fdfile")"
   rm -f "$fdfile"
   wineserver -p
-  wine64 cmd /c exit >/dev/null 2>&1 || true
+  # Every run starts at 100%: a test that looks at other scales sets the system's scale for the
+  # programs it starts and puts it back, but not if it was killed on the way.
+  wine64 reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f >/dev/null 2>&1 || true
   wine_probe_i386
 }
 
