@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "WindowKit/DpiScale.h"
 #include "WindowKit/LayoutValues.h"
 #include "WindowKit/UIManager.h"
 
@@ -36,27 +37,46 @@ bool VisiblePart(Gdiplus::Graphics& g, const PaintTarget& target, RECT& visible)
 }
 
 struct Placement {
-    RECT source{};  // in image pixels
-    RECT dest{};    // in target pixels
+    RECT source{};        // in image pixels
+    RECT dest{};          // in target pixels
+    RECT sourceCorner{};  // nine-slice borders in the image's pixels
+    RECT destCorner{};    // and on the target
+    // The image was drawn for another scale than the window's: what is left of the difference
+    // is made up by filtering.
+    bool resample = false;
 };
 
-// Where the described part of the image goes; false when nothing is to be drawn.
-bool Place(const ImageDescription& d, Gdiplus::Bitmap& image, const RECT& rcControl, Placement& p) {
+// Where the described part of the image goes; false when nothing is to be drawn. The image was
+// drawn at imageScale percent; the window is at dpi.
+bool Place(const ImageDescription& d, Gdiplus::Bitmap& image, int imageScale, int dpi, const RECT& rcControl,
+           Placement& p) {
     const int iw = int(image.GetWidth()), ih = int(image.GetHeight());
-    p.source = d.source.value_or(RECT{0, 0, iw, ih});
+    p.source = d.source ? ScaleByPercent(*d.source, imageScale) : RECT{0, 0, iw, ih};
     p.source.right = std::min<LONG>(p.source.right, iw);
     p.source.bottom = std::min<LONG>(p.source.bottom, ih);
     p.dest = rcControl;
     if (d.dest) {
-        p.dest = {rcControl.left + d.dest->left, rcControl.top + d.dest->top, rcControl.left + d.dest->right,
-                  rcControl.top + d.dest->bottom};
+        const RECT dest = ScaleByDpi(*d.dest, dpi);
+        p.dest = {rcControl.left + dest.left, rcControl.top + dest.top, rcControl.left + dest.right,
+                  rcControl.top + dest.bottom};
     }
+    p.sourceCorner = ScaleByPercent(d.corner, imageScale);
+    p.destCorner = ScaleByDpi(d.corner, dpi);
+    p.resample = imageScale * kDesignDpi != dpi * 100;
     return p.source.right > p.source.left && p.source.bottom > p.source.top && p.dest.right > p.dest.left &&
            p.dest.bottom > p.dest.top;
 }
 
-void DrawSlices(Gdiplus::Graphics& g, Gdiplus::Bitmap* image, const ImageDescription& d, const RECT& src,
-                const RECT& dst) {
+// Smooth filtering for an image enlarged or shrunk to the window's scale; the half-pixel offset
+// keeps the picture from shifting by half a pixel.
+void UseResampling(Gdiplus::Graphics& g) {
+    g.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
+    g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
+}
+
+void DrawSlices(Gdiplus::Graphics& g, Gdiplus::Bitmap* image, const ImageDescription& d, const Placement& p) {
+    const RECT& src = p.source;
+    const RECT& dst = p.dest;
     const int iw = int(image->GetWidth()), ih = int(image->GetHeight());
     Gdiplus::ImageAttributes attrs;
     attrs.SetWrapMode(Gdiplus::WrapModeTileFlipXY);  // no bleeding at the slice edges
@@ -65,24 +85,38 @@ void DrawSlices(Gdiplus::Graphics& g, Gdiplus::Bitmap* image, const ImageDescrip
         attrs.SetColorMatrix(&m);
     }
     // Nine slices: the corners keep their size, the edges stretch one way, the middle both ways.
-    const RECT& c = d.corner;
+    const RECT& c = p.sourceCorner;
+    const RECT& o = p.destCorner;
     const LONG sx[4] = {src.left, src.left + c.left, src.right - c.right, src.right};
     const LONG sy[4] = {src.top, src.top + c.top, src.bottom - c.bottom, src.bottom};
-    const LONG dx[4] = {dst.left, dst.left + c.left, dst.right - c.right, dst.right};
-    const LONG dy[4] = {dst.top, dst.top + c.top, dst.bottom - c.bottom, dst.bottom};
+    const LONG dx[4] = {dst.left, dst.left + o.left, dst.right - o.right, dst.right};
+    const LONG dy[4] = {dst.top, dst.top + o.top, dst.bottom - o.bottom, dst.bottom};
     for (int row = 0; row < 3; ++row) {
         for (int col = 0; col < 3; ++col) {
             LONG sw = sx[col + 1] - sx[col], sh = sy[row + 1] - sy[row];
             LONG dw = dx[col + 1] - dx[col], dh = dy[row + 1] - dy[row];
             if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) continue;
             if (sw == iw && sh == ih) {
+                Gdiplus::GraphicsState state = g.Save();
+                if (p.resample) UseResampling(g);
                 g.DrawImage(image, Gdiplus::Rect(dx[col], dy[row], dw, dh), 0, 0, sw, sh, Gdiplus::UnitPixel, &attrs);
+                g.Restore(state);
                 continue;
             }
             // A part of the image is copied out first: stretching it in place lets the filter
             // reach the pixels beside it (Wine's GDI+ does), smearing them over the stretch.
             std::unique_ptr<Gdiplus::Bitmap> slice(image->Clone(Gdiplus::Rect(sx[col], sy[row], sw, sh), PixelFormat32bppPARGB));
             if (!slice || slice->GetLastStatus() != Gdiplus::Ok) continue;
+            if (p.resample) {
+                // Scaled to the window's density: filtered, the slice's own edge pixels repeated
+                // at its borders (the wrap mode) so nothing from outside it fades in.
+                Gdiplus::GraphicsState state = g.Save();
+                g.SetClip(Gdiplus::Rect(dx[col], dy[row], dw, dh), Gdiplus::CombineModeIntersect);
+                UseResampling(g);
+                g.DrawImage(slice.get(), Gdiplus::Rect(dx[col], dy[row], dw, dh), 0, 0, sw, sh, Gdiplus::UnitPixel, &attrs);
+                g.Restore(state);
+                continue;
+            }
             // Slices are edges and middles of one colour along the stretch: the nearest pixel
             // keeps their borders exact where filtering would fade them out.
             // Wine's GDI+ leaves the first column (row) of a stretch empty: the stretch starts one
@@ -138,7 +172,9 @@ std::shared_ptr<DrawnPixels> DrawOnce(Gdiplus::Bitmap* image, const ImageDescrip
     {
         Gdiplus::Graphics g(&canvas);
         g.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBilinear);
-        DrawSlices(g, image, d, p.source, RECT{0, 0, drawn->width, drawn->height});
+        Placement local = p;
+        local.dest = RECT{0, 0, drawn->width, drawn->height};
+        DrawSlices(g, image, d, local);
     }
     MarkOpaque(*drawn);
     return drawn;
@@ -146,16 +182,17 @@ std::shared_ptr<DrawnPixels> DrawOnce(Gdiplus::Bitmap* image, const ImageDescrip
 
 }  // namespace
 
-std::shared_ptr<const DrawnPixels> DrawnImageCache::Find(const std::wstring& description, int width, int height) const {
-    auto it = m_items.find(Key(description, width, height));
+std::shared_ptr<const DrawnPixels> DrawnImageCache::Find(const std::wstring& description, int dpi, int width,
+                                                         int height) const {
+    auto it = m_items.find(Key(description, dpi, width, height));
     return it == m_items.end() ? nullptr : it->second;
 }
 
-void DrawnImageCache::Keep(const std::wstring& description, std::shared_ptr<const DrawnPixels> drawn) {
+void DrawnImageCache::Keep(const std::wstring& description, int dpi, std::shared_ptr<const DrawnPixels> drawn) {
     if (!drawn) return;
     const size_t bytes = drawn->pixels.size() * sizeof(uint32_t);
     if (m_bytes + bytes > kDrawnImageBudget) Clear();
-    m_items[Key(description, drawn->width, drawn->height)] = std::move(drawn);
+    m_items[Key(description, dpi, drawn->width, drawn->height)] = std::move(drawn);
     m_bytes += bytes;
 }
 
@@ -231,10 +268,12 @@ bool DrawImageDescription(Gdiplus::Graphics& g, CPaintManagerUI* pManager, const
                           const std::wstring& description) {
     if (description.empty() || !pManager) return false;
     ImageDescription d = ParseImageDescription(description);
-    Gdiplus::Bitmap* image = pManager->GetImage(d.file);
+    const CPaintManagerUI::ScaledImage scaled = pManager->GetScaledImage(d.file);
+    Gdiplus::Bitmap* image = scaled.image;
     if (!image) return false;
+    const int dpi = pManager->GetDpi();
     Placement p;
-    if (!Place(d, *image, rcControl, p)) return true;
+    if (!Place(d, *image, scaled.scale, dpi, rcControl, p)) return true;
 
     RECT visible;
     const PaintTarget* target = pManager->GetPaintTarget();
@@ -242,17 +281,17 @@ bool DrawImageDescription(Gdiplus::Graphics& g, CPaintManagerUI* pManager, const
         if (!::IntersectRect(&visible, &visible, &p.dest)) return true;
         DrawnImageCache& cache = pManager->GetDrawnImages();
         const int w = p.dest.right - p.dest.left, h = p.dest.bottom - p.dest.top;
-        std::shared_ptr<const DrawnPixels> drawn = cache.Find(description, w, h);
+        std::shared_ptr<const DrawnPixels> drawn = cache.Find(description, dpi, w, h);
         if (!drawn) {
             drawn = DrawOnce(image, d, p);
-            cache.Keep(description, drawn);
+            cache.Keep(description, dpi, drawn);
         }
         if (drawn) {
             BlendPixels(*target, visible, *drawn, p.dest.left, p.dest.top);
             return true;
         }
     }
-    DrawSlices(g, image, d, p.source, p.dest);
+    DrawSlices(g, image, d, p);
     return true;
 }
 

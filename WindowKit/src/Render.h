@@ -36,23 +36,26 @@ struct DrawnPixels {
     std::vector<uint32_t> pixels;
 };
 
-// Image descriptions as drawn at a size, per window. Bounded: when it grows past its budget it
+// Image descriptions as drawn at a size and density, per window (a window that changes its
+// density keeps what it drew at the old one apart from the new). Bounded: when it grows past its budget it
 // starts again, so a bar drawn at a hundred widths can't hold on to memory.
 class DrawnImageCache {
 public:
-    std::shared_ptr<const DrawnPixels> Find(const std::wstring& description, int width, int height) const;
-    void Keep(const std::wstring& description, std::shared_ptr<const DrawnPixels> drawn);
+    std::shared_ptr<const DrawnPixels> Find(const std::wstring& description, int dpi, int width, int height) const;
+    void Keep(const std::wstring& description, int dpi, std::shared_ptr<const DrawnPixels> drawn);
     void Clear();
 
 private:
-    using Key = std::tuple<std::wstring, int, int>;
+    using Key = std::tuple<std::wstring, int, int, int>;
     std::map<Key, std::shared_ptr<const DrawnPixels>> m_items;
     size_t m_bytes = 0;
 };
 
 void FillColor(Gdiplus::Graphics& g, CPaintManagerUI* pManager, const RECT& rc, DWORD argb);
 // Draws an image attribute ("file.png" or file='..' source='..' dest='..' corner='..') in the
-// control rectangle; false when the image cannot be found.
+// control rectangle; false when the image cannot be found. The description's numbers are design
+// pixels: "dest" and the corners' size on the screen follow the window's density, "source" and
+// the corners within the image follow the scale of the image variant the window chose.
 bool DrawImageDescription(Gdiplus::Graphics& g, CPaintManagerUI* pManager, const RECT& rcControl,
                           const std::wstring& description);
 void DrawTextIn(Gdiplus::Graphics& g, CPaintManagerUI* pManager, const RECT& rc, const std::wstring& text,

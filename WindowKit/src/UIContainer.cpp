@@ -64,13 +64,14 @@ void CContainerUI::SetInset(RECT rc) {
 }
 
 RECT CContainerUI::InnerRect() const {
-    return RECT{m_rcItem.left + m_rcInset.left, m_rcItem.top + m_rcInset.top, m_rcItem.right - m_rcInset.right,
-                m_rcItem.bottom - m_rcInset.bottom};
+    const RECT inset = ToPixels(m_rcInset);
+    return RECT{m_rcItem.left + inset.left, m_rcItem.top + inset.top, m_rcItem.right - inset.right,
+                m_rcItem.bottom - inset.bottom};
 }
 
 void CContainerUI::SetFloatPos(CControlUI* pControl) {
-    RECT p = pControl->GetFixedPos();
-    SIZE fixed{pControl->GetFixedWidth(), pControl->GetFixedHeight()};
+    const RECT p = ToPixels(pControl->GetFixedPos());
+    const SIZE fixed = ToPixels(SIZE{pControl->GetFixedWidth(), pControl->GetFixedHeight()});
     RECT rc{m_rcItem.left + p.left, m_rcItem.top + p.top, m_rcItem.left + p.right, m_rcItem.top + p.bottom};
     if (p.right <= p.left && fixed.cx > 0) rc.right = rc.left + fixed.cx;
     if (p.bottom <= p.top && fixed.cy > 0) rc.bottom = rc.top + fixed.cy;
@@ -86,7 +87,7 @@ void CContainerUI::SetPos(RECT rc, bool bNeedInvalidate) {
             SetFloatPos(item.get());
             continue;
         }
-        RECT pad = item->GetPadding();
+        const RECT pad = ToPixels(item->GetPadding());
         RECT r{inner.left + pad.left, inner.top + pad.top, inner.right - pad.right, inner.bottom - pad.bottom};
         SIZE sz = item->EstimateSize({r.right - r.left, r.bottom - r.top});
         if (sz.cx > 0) r.right = r.left + sz.cx;
@@ -148,16 +149,17 @@ void CContainerUI::ArrangeInLine(bool vertical) {
     // Fixed lengths first; the children without one share what is left.
     long long used = 0;
     int flexible = 0, count = 0;
+    const LONG childPadding = ToPixels(m_iChildPadding);
     for (auto& item : m_items) {
         if (!item->IsOwnVisible() || item->IsFloat()) continue;
-        RECT pad = item->GetPadding();
+        const RECT pad = ToPixels(item->GetPadding());
         SIZE sz = item->EstimateSize({width, height});
         const LONG own = vertical ? sz.cy : sz.cx;
         used += (vertical ? pad.top + pad.bottom : pad.left + pad.right) + (own > 0 ? own : 0);
         if (own <= 0) ++flexible;
         ++count;
     }
-    if (count > 1) used += (long long)m_iChildPadding * (count - 1);
+    if (count > 1) used += (long long)childPadding * (count - 1);
     const LONG share = flexible > 0 && length > used ? HeldOnScreen((length - used) / flexible) : 0;
     long long along = vertical ? inner.top : inner.left;
     for (auto& item : m_items) {
@@ -166,20 +168,20 @@ void CContainerUI::ArrangeInLine(bool vertical) {
             SetFloatPos(item.get());
             continue;
         }
-        RECT pad = item->GetPadding();
+        const RECT pad = ToPixels(item->GetPadding());
         SIZE sz = item->EstimateSize({width, height});
         if (vertical) {
             LONG h = sz.cy > 0 ? sz.cy : share;
             LONG w = sz.cx > 0 ? sz.cx : width - pad.left - pad.right;
             const LONG top = HeldOnScreen(along + pad.top);
             item->SetPos({inner.left + pad.left, top, inner.left + pad.left + w, HeldOnScreen((long long)top + h)}, false);
-            along = HeldOnScreen(along + pad.top + h + pad.bottom + m_iChildPadding);
+            along = HeldOnScreen(along + pad.top + h + pad.bottom + childPadding);
         } else {
             LONG w = sz.cx > 0 ? sz.cx : share;
             LONG h = sz.cy > 0 ? sz.cy : height - pad.top - pad.bottom;
             const LONG left = HeldOnScreen(along + pad.left);
             item->SetPos({left, inner.top + pad.top, HeldOnScreen((long long)left + w), inner.top + pad.top + h}, false);
-            along = HeldOnScreen(along + pad.left + w + pad.right + m_iChildPadding);
+            along = HeldOnScreen(along + pad.left + w + pad.right + childPadding);
         }
     }
 }
@@ -255,7 +257,7 @@ void CTabLayoutUI::SetPos(RECT rc, bool bNeedInvalidate) {
             SetFloatPos(item.get());
             continue;
         }
-        RECT pad = item->GetPadding();
+        const RECT pad = ToPixels(item->GetPadding());
         item->SetPos({inner.left + pad.left, inner.top + pad.top, inner.right - pad.right, inner.bottom - pad.bottom}, false);
     }
 }

@@ -87,7 +87,11 @@ void CControlUI::SetPadding(RECT rc) {
     NeedParentUpdate();
 }
 
-SIZE CControlUI::EstimateSize(SIZE) { return m_cxyFixed; }
+SIZE CControlUI::EstimateSize(SIZE) { return ToPixels(m_cxyFixed); }
+
+long CControlUI::ToPixels(long value) const { return m_pManager ? m_pManager->Scale(value) : value; }
+RECT CControlUI::ToPixels(const RECT& rc) const { return m_pManager ? m_pManager->Scale(rc) : rc; }
+SIZE CControlUI::ToPixels(const SIZE& size) const { return m_pManager ? m_pManager->Scale(size) : size; }
 
 void CControlUI::SetBkColor(DWORD dwColor) {
     m_dwBkColor = dwColor;

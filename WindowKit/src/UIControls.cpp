@@ -69,7 +69,7 @@ RECT CLabelUI::GetPaintArea() const {
         area = bound;
     } else {
         const TFontInfo* font = m_pManager ? m_pManager->GetFontInfo(m_iFont) : nullptr;
-        const LONG grow = font ? font->iSize : 32;
+        const LONG grow = ToPixels(font ? font->iSize : 32);
         area.top -= grow;
         area.bottom += grow;
         if (m_uTextStyle & (DT_CENTER | DT_RIGHT)) area.left = bound.left;
@@ -81,11 +81,12 @@ RECT CLabelUI::GetPaintArea() const {
 }
 
 void CLabelUI::PaintText(Gdiplus::Graphics& g) {
+    const RECT padding = ToPixels(m_rcTextPadding);
     RECT rc = m_rcItem;
-    rc.left += m_rcTextPadding.left;
-    rc.top += m_rcTextPadding.top;
-    rc.right -= m_rcTextPadding.right;
-    rc.bottom -= m_rcTextPadding.bottom;
+    rc.left += padding.left;
+    rc.top += padding.top;
+    rc.right -= padding.right;
+    rc.bottom -= padding.bottom;
     DrawTextIn(g, m_pManager, rc, m_sText, m_dwTextColor, m_iFont, m_uTextStyle);
 }
 

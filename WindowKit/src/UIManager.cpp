@@ -89,6 +89,10 @@ long long NowUs() {
         .count();
 }
 
+#ifndef WM_DPICHANGED
+#define WM_DPICHANGED 0x02E0
+#endif
+
 // Far beyond any window: the whole window, however large it becomes.
 constexpr RECT kEverything{-0x1000000, -0x1000000, 0x1000000, 0x1000000};
 
@@ -186,9 +190,37 @@ bool CPaintManagerUI::TranslateMessage(const LPMSG pMsg) {
     return false;
 }
 
+int CPaintManagerUI::QueryWindowDpi(HWND hWnd) {
+    // Looked up by name: Windows before 10 1607 has no such function, and the program must start there.
+    using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
+    static const auto getDpiForWindow = reinterpret_cast<GetDpiForWindowFn>(
+        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+    if (getDpiForWindow && hWnd) {
+        if (const UINT dpi = getDpiForWindow(hWnd)) return HeldDpi(int(dpi));
+    }
+    int dpi = kDesignDpi;
+    if (HDC screen = ::GetDC(nullptr)) {
+        dpi = ::GetDeviceCaps(screen, LOGPIXELSX);
+        ::ReleaseDC(nullptr, screen);
+    }
+    return HeldDpi(dpi > 0 ? dpi : kDesignDpi);
+}
+
+void CPaintManagerUI::SetDpi(int dpi) {
+    dpi = HeldDpi(dpi);
+    if (dpi == m_dpi) return;
+    m_dpi = dpi;
+    // Text is drawn at the new size, never stretched: the fonts are made again when next used.
+    for (auto& f : m_fonts) f.second.font.reset();
+    m_fallbackFont.font.reset();
+    if (m_shadow) m_shadow->OnDpiChanged();
+    NeedUpdate();
+}
+
 void CPaintManagerUI::Init(HWND hWnd) {
     m_hWndPaint = hWnd;
     m_dwThreadId = ::GetWindowThreadProcessId(hWnd, nullptr);
+    m_dpi = QueryWindowDpi(hWnd);
     {
         std::lock_guard<std::mutex> lock(m_taskLock);
         m_hWndTasks = hWnd;
@@ -322,26 +354,36 @@ CControlUI* FindShown(CControlUI* root, bool (CControlUI::*test)() const) {
 CControlUI* CPaintManagerUI::FindDefaultButton() const { return FindShown(m_root.get(), &CControlUI::IsDefaultButton); }
 CControlUI* CPaintManagerUI::FindCancelButton() const { return FindShown(m_root.get(), &CControlUI::IsCancelButton); }
 
-// The mark lies around the control, so that it shows on a check box as small as its tick.
+// The mark lies around the control, so that it shows on a check box as small as its tick; its
+// line is one design pixel wide, as the system's.
 constexpr LONG kFocusMarkOutset = 3;
+constexpr LONG kFocusMarkLine = 1;
 
 void CPaintManagerUI::InvalidateFocusMark() {
     if (!m_pFocus || !m_bShowFocusMark) return;
     RECT rc = m_pFocus->GetPos();
-    ::InflateRect(&rc, kFocusMarkOutset + 1, kFocusMarkOutset + 1);
+    const LONG reach = Scale(kFocusMarkOutset) + Scale(kFocusMarkLine);
+    ::InflateRect(&rc, reach, reach);
     Invalidate(rc);
 }
 
 void CPaintManagerUI::PaintFocusMark(Gdiplus::Graphics& g) {
     if (!m_bShowFocusMark || !m_pFocus || !m_pFocus->IsVisible()) return;
     RECT rc = m_pFocus->GetPos();
-    ::InflateRect(&rc, kFocusMarkOutset, kFocusMarkOutset);
-    // A dotted frame in the skin's own colour ("focuscolor"), one pixel wide as the system's.
-    Gdiplus::Pen pen(Gdiplus::Color(m_dwFocusColor), 1.0f);
+    const LONG outset = Scale(kFocusMarkOutset), line = std::max<LONG>(1, Scale(kFocusMarkLine));
+    ::InflateRect(&rc, outset, outset);
+    // A dotted frame in the skin's own colour ("focuscolor"). A line wider than a pixel lies
+    // inside the frame's rectangle, as the one-pixel line does.
+    Gdiplus::Pen pen{Gdiplus::Color(m_dwFocusColor), static_cast<Gdiplus::REAL>(line)};
     pen.SetDashStyle(Gdiplus::DashStyleDot);
     const Gdiplus::SmoothingMode smoothing = g.GetSmoothingMode();
     g.SetSmoothingMode(Gdiplus::SmoothingModeNone);
-    g.DrawRectangle(&pen, Gdiplus::Rect(rc.left, rc.top, rc.right - rc.left - 1, rc.bottom - rc.top - 1));
+    if (line == 1) {
+        g.DrawRectangle(&pen, Gdiplus::Rect(rc.left, rc.top, rc.right - rc.left - 1, rc.bottom - rc.top - 1));
+    } else {
+        pen.SetAlignment(Gdiplus::PenAlignmentInset);
+        g.DrawRectangle(&pen, Gdiplus::Rect(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top));
+    }
     g.SetSmoothingMode(smoothing);
 }
 
@@ -541,8 +583,9 @@ Gdiplus::Font* CPaintManagerUI::GetFont(int id) {
     if (it == m_fonts.end()) it = m_fonts.find(m_iDefaultFont);
     FontEntry& e = it == m_fonts.end() ? m_fallbackFont : it->second;
     if (!e.font) {
+        const LONG pixels = std::max<LONG>(1, Scale(e.info.iSize));
         LOGFONTW lf{};
-        lf.lfHeight = -e.info.iSize;
+        lf.lfHeight = -pixels;
         lf.lfWeight = e.info.bBold ? FW_BOLD : FW_NORMAL;
         lf.lfUnderline = e.info.bUnderline;
         lf.lfItalic = e.info.bItalic;
@@ -555,15 +598,30 @@ Gdiplus::Font* CPaintManagerUI::GetFont(int id) {
         if (e.font->GetLastStatus() != Gdiplus::Ok || e.info.sFontName.empty()) {
             INT style = (e.info.bBold ? Gdiplus::FontStyleBold : 0) | (e.info.bUnderline ? Gdiplus::FontStyleUnderline : 0) |
                         (e.info.bItalic ? Gdiplus::FontStyleItalic : 0);
-            e.font = std::make_unique<Gdiplus::Font>(Gdiplus::FontFamily::GenericSansSerif(), Gdiplus::REAL(e.info.iSize),
+            e.font = std::make_unique<Gdiplus::Font>(Gdiplus::FontFamily::GenericSansSerif(), Gdiplus::REAL(pixels),
                                                      style, Gdiplus::UnitPixel);
         }
     }
     return e.font.get();
 }
 
-Gdiplus::Bitmap* CPaintManagerUI::GetImage(const CDuiString& name) {
-    return m_skin ? m_skin->GetImage(name) : nullptr;
+CPaintManagerUI::ScaledImage CPaintManagerUI::GetScaledImage(const CDuiString& name) {
+    if (!m_skin || name.empty()) return {};
+    const int want = ScalePercent(m_dpi);
+    auto known = m_imageScales.find({name, want});
+    if (known == m_imageScales.end()) {
+        // Only the chosen variant is decoded: the others are never read.
+        int chosen = 0;
+        for (int scale : ImageScalePreference(want)) {
+            if (m_skin->GetImage(ImageNameAtScale(name, scale))) {
+                chosen = scale;
+                break;
+            }
+        }
+        known = m_imageScales.emplace(std::make_pair(name, want), chosen).first;
+    }
+    if (known->second == 0) return {};
+    return {m_skin->GetImage(ImageNameAtScale(name, known->second)), known->second};
 }
 
 void CPaintManagerUI::Render(void* bits, int width, int height) { Render(bits, width, height, RECT{0, 0, width, height}); }
@@ -732,6 +790,17 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
     case WM_SHOWWINDOW:
         NeedUpdate();
         return false;
+    case WM_DPICHANGED: {
+        // The window moved to a screen of another density, or the user changed it: the new
+        // density in wParam, and the place the system suggests for the window at it.
+        SetDpi(LOWORD(wParam));
+        if (const auto* suggested = reinterpret_cast<const RECT*>(lParam)) {
+            ::SetWindowPos(m_hWndPaint, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                           suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+        lRes = 0;
+        return true;
+    }
     case WM_MOUSEMOVE: {
         if (!m_bMouseTracking) {
             TRACKMOUSEEVENT tme{sizeof(tme), TME_LEAVE, m_hWndPaint, 0};

@@ -47,14 +47,19 @@ bool ReadPixels(Gdiplus::Bitmap& image, std::vector<uint32_t>& pixels) {
 
 std::vector<uint32_t> StretchNineSlices(const std::vector<uint32_t>& pixels, int width, int height,
                                         const RECT& corner, int outWidth, int outHeight) {
+    return StretchNineSlices(pixels, width, height, corner, outWidth, outHeight, corner);
+}
+
+std::vector<uint32_t> StretchNineSlices(const std::vector<uint32_t>& pixels, int width, int height,
+                                        const RECT& corner, int outWidth, int outHeight, const RECT& outCorner) {
     if (width <= 0 || height <= 0 || outWidth <= 0 || outHeight <= 0 ||
         pixels.size() < size_t(width) * size_t(height))
         return {};
     std::vector<uint32_t> out(size_t(outWidth) * size_t(outHeight), 0);
     const LONG sx[4] = {0, corner.left, width - corner.right, width};
     const LONG sy[4] = {0, corner.top, height - corner.bottom, height};
-    const LONG dx[4] = {0, corner.left, outWidth - corner.right, outWidth};
-    const LONG dy[4] = {0, corner.top, outHeight - corner.bottom, outHeight};
+    const LONG dx[4] = {0, outCorner.left, outWidth - outCorner.right, outWidth};
+    const LONG dy[4] = {0, outCorner.top, outHeight - outCorner.bottom, outHeight};
     for (int row = 0; row < 3; ++row) {
         const LONG sh = sy[row + 1] - sy[row], dh = dy[row + 1] - dy[row];
         if (sh <= 0 || dh <= 0) continue;
@@ -114,15 +119,21 @@ void CShadowUI::OnOwnerMessage(UINT uMsg, WPARAM, LPARAM) {
     }
 }
 
+void CShadowUI::OnDpiChanged() {
+    m_szPainted = {};
+    Update();
+}
+
 void CShadowUI::Update() {
     HWND owner = m_pManager ? m_pManager->GetPaintWindow() : nullptr;
     if (!owner || !m_bEnabled || m_sImage.empty()) return;
     RECT rc;
     ::GetWindowRect(owner, &rc);
-    rc.left -= m_rcCorner.left;
-    rc.top -= m_rcCorner.top;
-    rc.right += m_rcCorner.right;
-    rc.bottom += m_rcCorner.bottom;
+    const RECT reach = m_pManager->Scale(m_rcCorner);
+    rc.left -= reach.left;
+    rc.top -= reach.top;
+    rc.right += reach.right;
+    rc.bottom += reach.bottom;
     SIZE size{rc.right - rc.left, rc.bottom - rc.top};
     POINT dst{rc.left, rc.top};
     bool visible = ::IsWindowVisible(owner) && !::IsIconic(owner) && !::IsZoomed(owner);
@@ -188,15 +199,18 @@ bool CShadowUI::DrawInto(uint32_t* bits, SIZE size) {
                std::to_wstring(m_rcCorner.bottom) + L"'";
     }
     const ImageDescription d = ParseImageDescription(desc);
-    Gdiplus::Bitmap* image = m_pManager->GetImage(d.file);
+    const CPaintManagerUI::ScaledImage scaled = m_pManager->GetScaledImage(d.file);
+    Gdiplus::Bitmap* image = scaled.image;
     if (!image) return false;
+    // The corners in design pixels: in the chosen image's pixels, and in the window's.
+    const RECT imageCorner = ScaleByPercent(d.corner, scaled.scale);
     // The whole image in nine slices, as a shadow is: its pixels are stretched here directly.
     // GDI+ would take a good part of a second for a window's size under Wine, on the window's
     // thread, as the window is shown.
     std::vector<uint32_t> pixels;
     if (!d.source && !d.dest && d.fade == 255 && ReadPixels(*image, pixels)) {
         const std::vector<uint32_t> drawn = StretchNineSlices(pixels, INT(image->GetWidth()), INT(image->GetHeight()),
-                                                              d.corner, size.cx, size.cy);
+                                                              imageCorner, size.cx, size.cy, m_pManager->Scale(d.corner));
         if (!drawn.empty()) {
             std::memcpy(bits, drawn.data(), drawn.size() * sizeof(uint32_t));
             return true;

@@ -82,7 +82,7 @@ LRESULT WindowImplBase::OnCreate(UINT, WPARAM, LPARAM, BOOL& bHandled) {
         LONG_PTR fixed = ::GetWindowLongPtrW(m_hWnd, GWL_STYLE) & ~LONG_PTR(WS_MAXIMIZEBOX);
         ::SetWindowLongPtrW(m_hWnd, GWL_STYLE, fixed);
     }
-    SIZE size = m_PaintManager.GetInitSize();
+    const SIZE size = m_PaintManager.Scale(m_PaintManager.GetInitSize());
     if (size.cx > 0 && size.cy > 0) {
         ::SetWindowPos(m_hWnd, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
@@ -102,7 +102,8 @@ LRESULT WindowImplBase::OnGetMinMaxInfo(UINT, WPARAM, LPARAM lParam, BOOL& bHand
     // Maximised: the work area of the monitor, not the whole screen.
     mmi->ptMaxPosition = {mi.rcWork.left - mi.rcMonitor.left, mi.rcWork.top - mi.rcMonitor.top};
     mmi->ptMaxSize = {mi.rcWork.right - mi.rcWork.left, mi.rcWork.bottom - mi.rcWork.top};
-    SIZE minInfo = m_PaintManager.GetMinInfo(), maxInfo = m_PaintManager.GetMaxInfo();
+    const SIZE minInfo = m_PaintManager.Scale(m_PaintManager.GetMinInfo());
+    const SIZE maxInfo = m_PaintManager.Scale(m_PaintManager.GetMaxInfo());
     if (minInfo.cx > 0) mmi->ptMinTrackSize.x = minInfo.cx;
     if (minInfo.cy > 0) mmi->ptMinTrackSize.y = minInfo.cy;
     if (maxInfo.cx > 0) mmi->ptMaxTrackSize.x = mmi->ptMaxSize.x = maxInfo.cx;
@@ -120,7 +121,7 @@ LRESULT WindowImplBase::OnNcHitTest(UINT, WPARAM, LPARAM lParam, BOOL& bHandled)
 
     // The sizing border, where the window can change its size at all.
     if (!::IsZoomed(m_hWnd) && !IsFixedSize() && (::GetWindowLongPtrW(m_hWnd, GWL_STYLE) & WS_THICKFRAME)) {
-        RECT box = m_PaintManager.GetSizeBox();
+        const RECT box = m_PaintManager.Scale(m_PaintManager.GetSizeBox());
         bool left = pt.x < rcClient.left + box.left, right = pt.x >= rcClient.right - box.right;
         bool top = pt.y < rcClient.top + box.top, bottom = pt.y >= rcClient.bottom - box.bottom;
         if (top && left) return HTTOPLEFT;
@@ -135,8 +136,9 @@ LRESULT WindowImplBase::OnNcHitTest(UINT, WPARAM, LPARAM lParam, BOOL& bHandled)
 
     // The caption area: insets from the left and right, a band from the top; a bottom of -1
     // (or any negative value) reaches the bottom of the window.
-    RECT cap = m_PaintManager.GetCaptionRect();
-    LONG capBottom = cap.bottom < 0 ? rcClient.bottom : cap.bottom;
+    const RECT design = m_PaintManager.GetCaptionRect();
+    const RECT cap = m_PaintManager.Scale(design);
+    const LONG capBottom = design.bottom < 0 ? rcClient.bottom : cap.bottom;
     if (pt.x >= rcClient.left + cap.left && pt.x < rcClient.right - cap.right && pt.y >= cap.top && pt.y < capBottom) {
         if (!m_PaintManager.FindControl(pt)) return HTCAPTION;
     }

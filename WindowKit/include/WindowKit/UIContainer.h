@@ -19,7 +19,7 @@ public:
     CControlUI* GetItemAt(int iIndex) const;
     int GetItemIndex(CControlUI* pControl) const;
     virtual bool Add(CControlUI* pControl);  // takes ownership
-    RECT GetInset() const { return m_rcInset; }
+    RECT GetInset() const { return m_rcInset; }  // design pixels, as are the child padding
     void SetInset(RECT rc);
     int GetChildPadding() const { return m_iChildPadding; }
 

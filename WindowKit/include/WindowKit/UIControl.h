@@ -48,7 +48,8 @@ public:
     CDuiString GetUserData() const { return m_sUserData; }
     void SetUserData(LPCTSTR pstrText) { m_sUserData = pstrText ? pstrText : L""; }
 
-    // Position in window client coordinates, set by the layout.
+    // Position in window client coordinates (the window's pixels), set by the layout. The layout
+    // values below (fixed position, size, padding) stay in design pixels (96 DPI) as written.
     const RECT& GetPos() const { return m_rcItem; }
     virtual void SetPos(RECT rc, bool bNeedInvalidate = true);
     // For floating controls: "pos" relative to the parent's top-left corner.
@@ -62,7 +63,8 @@ public:
     void SetFixedHeight(int cy);
     RECT GetPadding() const { return m_rcPadding; }
     void SetPadding(RECT rc);
-    // Size asked of the parent layout: the fixed width and height (0 means "share the rest").
+    // Size asked of the parent layout, in the window's pixels: the fixed width and height
+    // (0 means "share the rest").
     virtual SIZE EstimateSize(SIZE szAvailable);
 
     DWORD GetBkColor() const { return m_dwBkColor; }
@@ -120,6 +122,10 @@ public:
     void NeedParentUpdate();  // its parent must be laid out again
 
 protected:
+    // Design pixels in the window's pixels (as they are while the control has no window).
+    long ToPixels(long value) const;
+    RECT ToPixels(const RECT& rc) const;
+    SIZE ToPixels(const SIZE& size) const;
     virtual void PaintBkColor(Gdiplus::Graphics& g);
     virtual void PaintBkImage(Gdiplus::Graphics& g);
     virtual void PaintStatusImage(Gdiplus::Graphics& g) { (void)g; }

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <vector>
 
+#include "WindowKit/DpiScale.h"
 #include "WindowKit/SkinSource.h"
 #include "WindowKit/UIControl.h"
 
@@ -27,7 +28,7 @@ constexpr WPARAM kFocusFromKeyboard = 1;
 
 struct TFontInfo {
     CDuiString sFontName;
-    int iSize = 12;  // pixels
+    int iSize = 12;  // design pixels: drawn iSize × dpi / 96 pixels tall
     bool bBold = false;
     bool bUnderline = false;
     bool bItalic = false;
@@ -49,8 +50,22 @@ public:
     // accelerators of hosted controls, message filters); true when consumed. Nested loops call it.
     static bool TranslateMessage(const LPMSG pMsg);
 
+    // Binds the manager to its window and takes the window's DPI.
     void Init(HWND hWnd);
     HWND GetPaintWindow() const { return m_hWndPaint; }
+
+    // The window's density. Layout values stay in design pixels (96 DPI) wherever they are read
+    // back; they become the window's pixels where the layout is placed and drawn.
+    int GetDpi() const { return m_dpi; }
+    // A new density (WM_DPICHANGED): fonts are made anew, the controls laid out and drawn again.
+    void SetDpi(int dpi);
+    // Design pixels in the window's pixels.
+    long Scale(long value) const { return ScaleByDpi(value, m_dpi); }
+    RECT Scale(const RECT& rc) const { return ScaleByDpi(rc, m_dpi); }
+    SIZE Scale(const SIZE& size) const { return ScaleByDpi(size, m_dpi); }
+    // The density of a window as the system gives it: GetDpiForWindow where user32 has it
+    // (Windows 10 1607 on), else the screen's (the process's own view of it).
+    static int QueryWindowDpi(HWND hWnd);
     DWORD GetWindowThreadId() const { return m_dwThreadId; }
 
     void SetSkin(std::shared_ptr<SkinSource> skin) { m_skin = std::move(skin); }
@@ -121,7 +136,7 @@ public:
     // to the manager before anything of the window's own sees them.
     static bool IsToolkitMessage(UINT uMsg);
 
-    // Window attributes of the layout.
+    // Window attributes of the layout, in design pixels.
     SIZE GetInitSize() const { return m_szInitWindowSize; }
     void SetInitSize(int cx, int cy) { m_szInitWindowSize = {cx, cy}; }
     RECT GetSizeBox() const { return m_rcSizeBox; }
@@ -144,8 +159,16 @@ public:
     // Fonts by id; id -1 (or an unknown id) is the default font.
     void AddFont(int id, const TFontInfo& font, bool bDefault);
     const TFontInfo* GetFontInfo(int id) const;
+    // The font at the window's density.
     Gdiplus::Font* GetFont(int id);
-    Gdiplus::Bitmap* GetImage(const CDuiString& name);
+    // An image named in the layout, in the variant drawn for the scale nearest the window's
+    // (ImageScalePreference), with that variant's scale in percent; nullptr when there is none.
+    struct ScaledImage {
+        Gdiplus::Bitmap* image = nullptr;
+        int scale = 100;
+    };
+    ScaledImage GetScaledImage(const CDuiString& name);
+    Gdiplus::Bitmap* GetImage(const CDuiString& name) { return GetScaledImage(name).image; }
 
     // Draws the whole window into a top-down 32-bit premultiplied-alpha buffer of width × height.
     void Render(void* bits, int width, int height);
@@ -172,6 +195,9 @@ private:
 
     HWND m_hWndPaint = nullptr;
     DWORD m_dwThreadId = 0;
+    int m_dpi = kDesignDpi;
+    // The variant chosen for an image name at a scale (0: none), so the skin is asked once.
+    std::map<std::pair<CDuiString, int>, int> m_imageScales;
     std::shared_ptr<SkinSource> m_skin;
     std::unique_ptr<CControlUI> m_root;
     std::unique_ptr<CControlUI> m_rootToRelease;

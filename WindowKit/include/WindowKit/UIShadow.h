@@ -17,6 +17,10 @@ class CPaintManagerUI;
 // the pixels are fewer than the size says.
 std::vector<uint32_t> StretchNineSlices(const std::vector<uint32_t>& pixels, int width, int height,
                                         const RECT& corner, int outWidth, int outHeight);
+// The same with corners of another size in the output (an image drawn for another scale than the
+// window's): corner is in the image's pixels, outCorner in the output's.
+std::vector<uint32_t> StretchNineSlices(const std::vector<uint32_t>& pixels, int width, int height,
+                                        const RECT& corner, int outWidth, int outHeight, const RECT& outCorner);
 
 class CShadowUI {
 public:
@@ -30,6 +34,7 @@ public:
 
     void SetImage(LPCTSTR pstrImage) { m_sImage = pstrImage ? pstrImage : L""; }
     CDuiString GetImage() const { return m_sImage; }
+    // The shadow's reach beyond the window on each side, in design pixels.
     void SetShadowCorner(const RECT& rc) { m_rcCorner = rc; }
     RECT GetShadowCorner() const { return m_rcCorner; }
     void ShowShadow(bool bShow) { m_bEnabled = bShow; }
@@ -39,6 +44,8 @@ public:
     // Follows the owner window's moves, sizes, visibility and end.
     void OnOwnerMessage(UINT uMsg, WPARAM wParam, LPARAM lParam);
     void Update();
+    // The owner's density changed: the shadow is drawn again at it.
+    void OnDpiChanged();
 
 private:
     // Draws the image around a window of the given size into premultiplied pixels; false when the
