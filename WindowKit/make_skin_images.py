@@ -4,7 +4,15 @@
 Run from anywhere: writes into GameLoader/skin and uninstaller/skin of the repository.
 The PNGs are committed, so a build needs no image tools; run again after changing a drawing.
 Needs python3-pil and the CJK font fonts-wqy-microhei (Debian packages).
+
+Every image is drawn at each scale of SCALES: "name.png" at 100%, "name@125.png" at 125% and so
+on beside it. Each is drawn at its scale (lengths, line widths, text sizes scaled, then rounded),
+never resized from another, so its text and edges are as sharp as the 100% one's. The numbers
+in the drawings are design pixels (the layouts' 96-DPI pixels); p() and its kin turn them into
+the pixels of the scale being drawn. At 100% they return the numbers untouched, so the 100%
+images come out exactly as before.
 """
+import math
 import os
 import sys
 
@@ -22,14 +30,48 @@ CARD_BOTTOM = (20, 25, 36)
 LIGHT = (235, 234, 234)
 MUTED = (160, 168, 184)
 
+SCALES = (100, 125, 150, 200)  # percent; WindowKit picks among these by name
+S = 1  # the scale being drawn, as a factor
+
+
+def p(v):
+    """A position or length in design pixels, in the pixels of the scale being drawn (rounded half up)."""
+    return v if S == 1 else int(math.floor(v * S + 0.5))
+
+
+def pe(v):
+    """The last pixel of a box whose last design pixel is v (boxes of PIL include their end)."""
+    return v if S == 1 else p(v + 1) - 1
+
+
+def pf(v):
+    """An unrounded length: text anchors, blur radii."""
+    return v if S == 1 else v * S
+
+
+def P(pair):
+    return (p(pair[0]), p(pair[1]))
+
+
+def box(x0, y0, x1, y1):
+    """An inclusive box in design pixels, in the scale's pixels."""
+    return [p(x0), p(y0), pe(x1), pe(y1)]
+
 
 def font(size):
-    return ImageFont.truetype(FONT_FILE, size)
+    return ImageFont.truetype(FONT_FILE, p(size))
+
+
+def scaled_name(name):
+    if S == 1:
+        return name
+    stem, ext = os.path.splitext(name)
+    return "%s@%d%s" % (stem, int(round(S * 100)), ext)
 
 
 def save(img, folder, name):
     os.makedirs(folder, exist_ok=True)
-    path = os.path.join(folder, name)
+    path = os.path.join(folder, scaled_name(name))
     if name.endswith(".jpg"):
         img.convert("RGB").save(path, quality=72, optimize=True)
     else:
@@ -48,7 +90,8 @@ def vgradient(size, top, bottom):
 
 
 def rounded_mask(size, radius, corners=(True, True, True, True)):
-    """corners: top-left, top-right, bottom-right, bottom-left; False keeps that corner square."""
+    """size and radius in the scale's pixels. corners: top-left, top-right, bottom-right,
+    bottom-left; False keeps that corner square."""
     w, h = size
     mask = Image.new("L", size, 0)
     d = ImageDraw.Draw(mask)
@@ -60,37 +103,41 @@ def rounded_mask(size, radius, corners=(True, True, True, True)):
     return mask
 
 
+# From here on sizes, positions and widths are design pixels.
+
 def card(size, radius=10, corners=(True, True, True, True), top=CARD_TOP, bottom=CARD_BOTTOM):
+    size = P(size)
     bg = vgradient(size, top, bottom)
     out = Image.new("RGBA", size, (0, 0, 0, 0))
-    out.paste(bg, (0, 0), rounded_mask(size, radius, corners))
+    out.paste(bg, (0, 0), rounded_mask(size, p(radius), corners))
     return out
 
 
 def text(d, xy, s, size, fill, anchor="la"):
-    d.text(xy, s, font=font(size), fill=fill, anchor=anchor)
+    d.text((pf(xy[0]), pf(xy[1])), s, font=font(size), fill=fill, anchor=anchor)
 
 
 def cross(d, box, fill, width=2):
     x0, y0, x1, y1 = box
-    d.line([(x0, y0), (x1, y1)], fill=fill, width=width)
-    d.line([(x0, y1), (x1, y0)], fill=fill, width=width)
+    d.line([P((x0, y0)), P((x1, y1))], fill=fill, width=p(width))
+    d.line([P((x0, y1)), P((x1, y0))], fill=fill, width=p(width))
 
 
 def box_outline(d, x, y, size=15, fill=MUTED):
-    d.rectangle([x, y, x + size - 1, y + size - 1], outline=fill, width=1)
+    d.rectangle(box(x, y, x + size - 1, y + size - 1), outline=fill, width=p(1))
 
 
 def button_face(size, label, fill_top, fill_bottom, text_fill=(255, 255, 255), radius=6, font_size=22,
                 outline=None, margin=0):
     w, h = size
-    img = Image.new("RGBA", size, (0, 0, 0, 0))
-    inner = (w - 2 * margin, h - 2 * margin)
+    img = Image.new("RGBA", P(size), (0, 0, 0, 0))
+    inner = (p(w - margin) - p(margin), p(h - margin) - p(margin))
     face = vgradient(inner, fill_top, fill_bottom)
-    img.paste(face, (margin, margin), rounded_mask(inner, radius))
+    img.paste(face, P((margin, margin)), rounded_mask(inner, p(radius)))
     d = ImageDraw.Draw(img)
     if outline:
-        d.rounded_rectangle([margin, margin, w - margin - 1, h - margin - 1], radius=radius, outline=outline, width=1)
+        d.rounded_rectangle(box(margin, margin, w - margin - 1, h - margin - 1), radius=p(radius), outline=outline,
+                            width=p(1))
     if label:
         text(d, (w / 2, h / 2), label, font_size, text_fill, "mm")
     return img
@@ -100,21 +147,22 @@ def glow(img, color, radius=6):
     """A soft halo of the image's shape behind it."""
     alpha = img.split()[3]
     halo = Image.new("RGBA", img.size, color + (0,))
-    halo.putalpha(alpha.filter(ImageFilter.GaussianBlur(radius)).point(lambda a: int(a * 0.6)))
+    halo.putalpha(alpha.filter(ImageFilter.GaussianBlur(pf(radius))).point(lambda a: int(a * 0.6)))
     return Image.alpha_composite(halo, img)
 
 
 def check_mark(size=15):
-    img = Image.new("RGBA", (size, size), (0, 0, 0, 0))
+    img = Image.new("RGBA", P((size, size)), (0, 0, 0, 0))
     d = ImageDraw.Draw(img)
-    d.rectangle([0, 0, size - 1, size - 1], fill=ACCENT + (255,))
-    d.line([(3, 7), (6, 10), (11, 4)], fill=(255, 255, 255, 255), width=2)
+    d.rectangle(box(0, 0, size - 1, size - 1), fill=ACCENT + (255,))
+    d.line([P((3, 7)), P((6, 10)), P((11, 4))], fill=(255, 255, 255, 255), width=p(2))
     return img
 
 
 def bar(size, top, bottom, radius):
+    size = P(size)
     img = Image.new("RGBA", size, (0, 0, 0, 0))
-    img.paste(vgradient(size, top, bottom), (0, 0), rounded_mask(size, radius))
+    img.paste(vgradient(size, top, bottom), (0, 0), rounded_mask(size, p(radius)))
     return img
 
 
@@ -125,45 +173,46 @@ def mountains(img, base_y, layers):
         layer = Image.new("RGBA", img.size, (0, 0, 0, 0))
         d = ImageDraw.Draw(layer)
         pts = [(0, h)]
-        x = 0
+        x = 0  # design pixels
         k = 0
-        while x <= w + step:
+        while p(x) <= w + p(step):
             y = base_y + i * 28 - (amp if (k + offset) % 3 == 0 else amp // 2 if (k + offset) % 3 == 1 else amp // 4)
-            pts.append((x, y))
+            pts.append((p(x), p(y)))
             x += step
             k += 1
         pts.append((w, h))
         d.polygon(pts, fill=color)
-        img.alpha_composite(layer.filter(ImageFilter.GaussianBlur(1.5)))
+        img.alpha_composite(layer.filter(ImageFilter.GaussianBlur(pf(1.5))))
 
 
 # ---------------------------------------------------------------- loader
 
 def loader_images():
     # Shadow: 9-pixel soft border around a transparent middle.
-    s = 40
+    s = p(40)
+    border = pf(9)
     shadow = Image.new("RGBA", (s, s), (0, 0, 0, 0))
     px = shadow.load()
     for y in range(s):
         for x in range(s):
             dist = min(x, y, s - 1 - x, s - 1 - y)
-            if dist < 9:
-                a = int(70 * ((dist + 1) / 9) ** 2)
+            if dist < p(9):
+                a = int(70 * ((dist + 1) / border) ** 2)
                 px[x, y] = (0, 0, 0, a)
     save(shadow, LOADER, "shadow.png")
 
     for name, hot in (("gmin_normal.png", False), ("gmin_hover.png", True)):
-        img = Image.new("RGBA", (24, 24), (0, 0, 0, 0))
+        img = Image.new("RGBA", P((24, 24)), (0, 0, 0, 0))
         d = ImageDraw.Draw(img)
         if hot:
-            d.rounded_rectangle([0, 0, 23, 23], radius=4, fill=(255, 255, 255, 60))
-        d.line([(6, 12), (17, 12)], fill=(255, 255, 255, 255) if hot else (220, 220, 220, 230), width=2)
+            d.rounded_rectangle(box(0, 0, 23, 23), radius=p(4), fill=(255, 255, 255, 60))
+        d.line([P((6, 12)), P((17, 12))], fill=(255, 255, 255, 255) if hot else (220, 220, 220, 230), width=p(2))
         save(img, LOADER, name)
     for name, hot in (("gclose_normal.png", False), ("gclose_hover.png", True)):
-        img = Image.new("RGBA", (28, 30), (0, 0, 0, 0))
+        img = Image.new("RGBA", P((28, 30)), (0, 0, 0, 0))
         d = ImageDraw.Draw(img)
         if hot:
-            d.rounded_rectangle([0, 0, 27, 29], radius=4, fill=(232, 17, 35, 230))
+            d.rounded_rectangle(box(0, 0, 27, 29), radius=p(4), fill=(232, 17, 35, 230))
         cross(d, (8, 9, 19, 20), (255, 255, 255, 255) if hot else (220, 220, 220, 230), 2)
         save(img, LOADER, name)
     save(bar((20, 13), (60, 60, 66), (45, 45, 50), 3), LOADER, "gprogress_bk.png")
@@ -172,24 +221,24 @@ def loader_images():
     for name, top, bottom in (("wexa_download_bk.jpg", (40, 60, 90), (10, 15, 25)),
                               ("mirv_download_bk.jpg", (70, 40, 40), (20, 10, 10)),
                               ("zoqa_download_bk.jpg", (40, 70, 50), (10, 20, 15))):
-        img = vgradient((960, 620), top, bottom)
+        img = vgradient(P((960, 620)), top, bottom)
         mountains(img, 420, [(top + (150,), 90, 120, 0), (bottom + (220,), 60, 90, 1)])
         save(img, LOADER, name)
 
     # Message box.
     for name, color in (("btn_close.png", (150, 150, 150, 255)), ("btn_close_hover.png", (232, 17, 35, 255))):
-        img = Image.new("RGBA", (24, 24), (0, 0, 0, 0))
+        img = Image.new("RGBA", P((24, 24)), (0, 0, 0, 0))
         cross(ImageDraw.Draw(img), (6, 6, 17, 17), color, 2)
         save(img, LOADER, name)
-    warn = Image.new("RGBA", (60, 60), (0, 0, 0, 0))
+    warn = Image.new("RGBA", P((60, 60)), (0, 0, 0, 0))
     d = ImageDraw.Draw(warn)
-    d.ellipse([4, 4, 55, 55], fill=(255, 170, 0, 255))
-    d.rounded_rectangle([27, 14, 32, 36], radius=2, fill=(255, 255, 255, 255))
-    d.ellipse([26, 40, 33, 47], fill=(255, 255, 255, 255))
+    d.ellipse(box(4, 4, 55, 55), fill=(255, 170, 0, 255))
+    d.rounded_rectangle(box(27, 14, 32, 36), radius=p(2), fill=(255, 255, 255, 255))
+    d.ellipse(box(26, 40, 33, 47), fill=(255, 255, 255, 255))
     save(warn, LOADER, "icon_warning.png")
-    confirm = Image.new("RGBA", (96, 32), (0, 0, 0, 0))
-    ImageDraw.Draw(confirm).rounded_rectangle([0, 0, 95, 31], radius=4, fill=(255, 255, 255, 255),
-                                              outline=(0, 138, 255, 255), width=1)
+    confirm = Image.new("RGBA", P((96, 32)), (0, 0, 0, 0))
+    ImageDraw.Draw(confirm).rounded_rectangle(box(0, 0, 95, 31), radius=p(4), fill=(255, 255, 255, 255),
+                                              outline=(0, 138, 255, 255), width=p(1))
     save(confirm, LOADER, "confirm.png")
 
 
@@ -206,7 +255,7 @@ def wizard_page():
     img = card((980, 420), 12)
     d = ImageDraw.Draw(img)
     text(d, (28, 22), "雾岭行动2 卸载向导", 16, MUTED)
-    d.line([(20, 70), (960, 70)], fill=(255, 255, 255, 25), width=1)
+    d.line([P((20, 70)), P((960, 70))], fill=(255, 255, 255, 25), width=p(1))
     return img, d
 
 
@@ -230,18 +279,18 @@ def uninstall_images():
          UNINST, "cancel_uninstall_hover.png")
     save(check_mark(), UNINST, "check.png")
     # No rounded ends: the layouts stretch it whole, without corners.
-    save(vgradient((20, 13), (255, 190, 90), ACCENT), UNINST, "bar.png")
+    save(vgradient(P((20, 13)), (255, 190, 90), ACCENT), UNINST, "bar.png")
 
     img, d = wizard_page()
     text(d, (82, 150), "正在卸载雾岭行动2，请稍候……", 28, (255, 255, 255))
     text(d, (82, 196), "卸载过程中请不要关闭本窗口", 16, MUTED)
-    d.rounded_rectangle([82, 229, 82 + 828 - 1, 229 + 13 - 1], radius=3, fill=(50, 58, 76))
+    d.rounded_rectangle(box(82, 229, 82 + 828 - 1, 229 + 13 - 1), radius=p(3), fill=(50, 58, 76))
     save(img, UNINST, "uninst_bk_2.png")
 
     img, d = wizard_page()
     text(d, (84, 140), "卸载完成", 34, (255, 255, 255))
     text(d, (84, 196), "感谢您对雾岭行动2的支持，期待与您再次相遇！", 18, MUTED)
-    img.alpha_composite(button_face((230, 50), "完成", ACCENT, (230, 110, 10), (255, 255, 255), 6, 22), (647, 255))
+    img.alpha_composite(button_face((230, 50), "完成", ACCENT, (230, 110, 10), (255, 255, 255), 6, 22), P((647, 255)))
     save(img, UNINST, "uninst_bk_3.png")
 
 
@@ -262,33 +311,35 @@ def consent_row(d, y):
 
 
 def install_images():
-    img = vgradient((960, 440), (120, 140, 160), (40, 48, 60))
+    img = vgradient(P((960, 440)), (120, 140, 160), (40, 48, 60))
     mountains(img, 300, [((90, 105, 125, 200), 120, 140, 0), ((60, 70, 86, 230), 80, 100, 2), ((34, 40, 50, 255), 50, 80, 1)])
     d = ImageDraw.Draw(img)
     text(d, (60, 120), "雾岭行动2", 64, (255, 255, 255))
     text(d, (64, 210), "迷雾之中，唯有行动", 22, (225, 230, 240))
     text(d, (24, 14), "雾岭行动2 安装向导", 14, (235, 238, 245))
-    d.line([(891, 25), (903, 25)], fill=(255, 255, 255), width=2)  # min_btn 890,18 14x14
+    d.line([P((891, 25)), P((903, 25))], fill=(255, 255, 255), width=p(2))  # min_btn 890,18 14x14
     cross(d, (930, 19, 942, 31), (255, 255, 255), 2)                # close_btn 929,18 14x14
     out = Image.new("RGBA", img.size, (0, 0, 0, 0))
-    out.paste(img, (0, 0), rounded_mask(img.size, 10, (True, True, False, False)))
+    out.paste(img, (0, 0), rounded_mask(img.size, p(10), (True, True, False, False)))
     save(out, UNINST, "install_bk_1.png")
 
     face = button_face((342, 60), "一键安装", ACCENT, (230, 110, 10), (255, 255, 255), 8, 24)
     img = card((960, 160), 10, (False, False, True, True), PANEL_TOP, PANEL_BOTTOM)
-    img.alpha_composite(face, (305, 18))
+    img.alpha_composite(face, P((305, 18)))
     d = ImageDraw.Draw(img)
     consent_row(d, 107)
     text(d, (813, 114), "自定义安装 >", 14, DARK, "lm")
     save(img, UNINST, "dir_bk.png")
 
     img = card((960, 310), 10, (False, False, True, True), PANEL_TOP, PANEL_BOTTOM)
-    img.alpha_composite(button_face((342, 60), "立即安装", ACCENT, (230, 110, 10), (255, 255, 255), 8, 24), (305, 21))
+    img.alpha_composite(button_face((342, 60), "立即安装", ACCENT, (230, 110, 10), (255, 255, 255), 8, 24), P((305, 21)))
     d = ImageDraw.Draw(img)
     text(d, (102, 151), "安装路径：", 14, DARK, "rm")
     # The label starts at 117 with its text; the field is drawn a little wider so the text does not touch it.
-    d.rectangle([109, 131, 117 + 740 - 1, 131 + 40 - 1], fill=(255, 255, 255), outline=(190, 195, 205))
-    img.alpha_composite(button_face((60, 40), "浏览", (232, 235, 240), (220, 224, 230), DARK, 0, 14, (190, 195, 205)), (790, 131))
+    d.rectangle(box(109, 131, 117 + 740 - 1, 131 + 40 - 1), fill=(255, 255, 255), outline=(190, 195, 205),
+                width=p(1))
+    img.alpha_composite(button_face((60, 40), "浏览", (232, 235, 240), (220, 224, 230), DARK, 0, 14, (190, 195, 205)),
+                        P((790, 131)))
     text(d, (180, 197), "所需空间：", 14, DARK, "rm")
     text(d, (370, 197), "可用空间：", 14, DARK, "rm")
     consent_row(d, 262)
@@ -298,11 +349,11 @@ def install_images():
     img = card((960, 160), 10, (False, False, True, True), PANEL_TOP, PANEL_BOTTOM)
     d = ImageDraw.Draw(img)
     text(d, (50, 50), "正在安装雾岭行动2，请稍候……", 18, DARK)
-    d.rounded_rectangle([50, 90, 50 + 860 - 1, 90 + 15 - 1], radius=4, fill=(214, 218, 226))
+    d.rounded_rectangle(box(50, 90, 50 + 860 - 1, 90 + 15 - 1), radius=p(4), fill=(214, 218, 226))
     save(img, UNINST, "install_bk_2.png")
 
     img = card((960, 160), 10, (False, False, True, True), PANEL_TOP, PANEL_BOTTOM)
-    img.alpha_composite(button_face((342, 60), "开始游戏", ACCENT, (230, 110, 10), (255, 255, 255), 8, 24), (305, 21))
+    img.alpha_composite(button_face((342, 60), "开始游戏", ACCENT, (230, 110, 10), (255, 255, 255), 8, 24), P((305, 21)))
     d = ImageDraw.Draw(img)
     text(d, (480, 120), "雾岭行动2 已安装完成", 16, DARK, "mm")
     save(img, UNINST, "install_bk_3.png")
@@ -316,7 +367,7 @@ def install_images():
     box_outline(d, 80, 204)
     text(d, (104, 211), "保留已下载的游戏资源（推荐，可节省重新下载的时间）", 16, LIGHT, "lm")
     img.alpha_composite(button_face((252, 78), "立即卸载", ACCENT, (230, 110, 10), (255, 255, 255), 8, 26, None, 9),
-                        (359, 287))
+                        P((359, 287)))
     save(img, UNINST, "reinstall_bk.png")
     save(glow(button_face((252, 78), "立即卸载", ACCENT_HOT, ACCENT, (255, 255, 255), 8, 26, None, 9), ACCENT_HOT),
          UNINST, "hover_uninstall.png")
@@ -325,6 +376,8 @@ def install_images():
 if __name__ == "__main__":
     if not os.path.exists(FONT_FILE):
         sys.exit("missing " + FONT_FILE + " (Debian package fonts-wqy-microhei)")
-    loader_images()
-    uninstall_images()
-    install_images()
+    for percent in SCALES:
+        S = 1 if percent == 100 else percent / 100
+        loader_images()
+        uninstall_images()
+        install_images()
