@@ -99,3 +99,24 @@ TEST_F(ScreenshotTest, InstallWindowViews) {
     EXPECT_TRUE(SaveScreenshot(w, L"install_view5_reinstall"));
     w.CloseNow();
 }
+
+TEST_F(ScreenshotTest, LoaderMessageBoxAtEachDensity) {
+    // The message box as a screen of each density shows it (the tests run at 96 DPI; the window
+    // is told of the others as the system would tell it).
+    for (int dpi : {96, 120, 144, 192}) {
+        SkinWindow box(L"CustomMsgBox.xml", kLoaderSkin);
+        ASSERT_TRUE(box.Open());
+        box.Find(L"labelTip")->SetText(L"释放文件出错，请检查磁盘空间后重试");
+        if (dpi != 96) {
+            RECT rc;
+            ::GetWindowRect(box, &rc);
+            RECT suggested{rc.left, rc.top, rc.left + ::MulDiv(rc.right - rc.left, dpi, 96),
+                           rc.top + ::MulDiv(rc.bottom - rc.top, dpi, 96)};
+            ::SendMessageW(box, 0x02E0 /* WM_DPICHANGED */, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+            box.CenterWindow();
+        }
+        Pump(100);
+        EXPECT_TRUE(SaveScreenshot(box, L"loader_message_box_dpi" + std::to_wstring(dpi), ::MulDiv(9, dpi, 96)));
+        box.CloseNow();
+    }
+}
