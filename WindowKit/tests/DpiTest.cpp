@@ -140,9 +140,11 @@ TEST_F(DpiTest, TheLoaderWindowFollowsItsDensity) {
         pm.SetMaxInfo(960, 620);
 
         // Text is made at its size in the new pixels, not stretched from the old.
+        // GDI realises the font in whole pixels of its cell, and Wine's GDI+ takes its size back
+        // from there: the size may come out a pixel short.
         Gdiplus::Font* font = pm.GetFont(4);
         ASSERT_NE(font, nullptr);
-        EXPECT_EQ(font->GetSize(), row.fontSize);
+        EXPECT_NEAR(font->GetSize(), row.fontSize, 1.0f);
         EXPECT_EQ(pm.GetFontInfo(4)->iSize, 18);
 
         // The image drawn for the scale, and the button's face filling the button's new place.
@@ -199,12 +201,17 @@ TEST_F(DpiTest, ImageSourcesAndCornersAreDesignPixelsOfTheChosenVariant) {
     EXPECT_EQ(differing, 0u);
 
     // A nine-slice bar: its 3-pixel rounded corners are 4 pixels in the 125% image and in the
-    // window, so the bar's ends look as the variant draws them.
-    root->SetBkImage(L"file='gprogress_bk.png' corner='3,3,3,3'");
-    pm.SetSkin(SkinSource::FromZipResource(::GetModuleHandleW(nullptr), kLoaderSkin));
-    std::vector<uint32_t> bar(size_t(100) * 16);
-    pm.Render(bar.data(), 100, 16);
-    Gdiplus::Bitmap* barImage = pm.GetImage(L"gprogress_bk.png");
+    // window, so the bar's ends show the variant's corners pixel for pixel.
+    CPaintManagerUI barWindow;
+    barWindow.SetSkin(SkinSource::FromZipResource(::GetModuleHandleW(nullptr), kLoaderSkin));
+    barWindow.SetDpi(120);
+    auto* bar = new CControlUI;
+    bar->SetBkImage(L"file='gprogress_bk.png' corner='3,3,3,3'");
+    ASSERT_TRUE(barWindow.AttachDialog(bar));
+    const int barWidth = 100, barHeight = 16;
+    std::vector<uint32_t> barPixels(size_t(barWidth) * size_t(barHeight));
+    barWindow.Render(barPixels.data(), barWidth, barHeight);
+    Gdiplus::Bitmap* barImage = barWindow.GetImage(L"gprogress_bk.png");
     ASSERT_NE(barImage, nullptr);
     ASSERT_EQ(barImage->GetWidth(), 25u);
     ASSERT_EQ(barImage->GetHeight(), 16u);
@@ -212,11 +219,14 @@ TEST_F(DpiTest, ImageSourcesAndCornersAreDesignPixelsOfTheChosenVariant) {
         for (int x : {0, 1, 2, 3}) {
             Gdiplus::Color c;
             barImage->GetPixel(x, y, &c);
-            // The corner over white, as the window shows it.
-            const uint32_t a = c.GetA();
-            auto over = [a](uint32_t v) { return v + (255 - a) * 255 / 255; };
-            const uint32_t got = bar[size_t(y) * 100 + size_t(x)];
-            EXPECT_NEAR(int((got >> 16) & 0xFF), int(over(uint32_t(c.GetR()) * a / 255)), 2) << x << "," << y;
+            const uint32_t got = barPixels[size_t(y) * size_t(barWidth) + size_t(x)];
+            // The corner's pixel over the window's white.
+            const int a = c.GetA();
+            const int channels[3] = {c.GetR(), c.GetG(), c.GetB()};
+            for (int k = 0; k < 3; ++k) {
+                const int shown = int((got >> (16 - 8 * k)) & 0xFF);
+                EXPECT_NEAR(shown, channels[k] * a / 255 + (255 - a), 2) << x << "," << y;
+            }
         }
     }
 }
