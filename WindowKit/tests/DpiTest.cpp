@@ -167,6 +167,50 @@ TEST_F(DpiTest, TheLoaderWindowFollowsItsDensity) {
     EXPECT_TRUE(Rendered(pm, w) == before);
 }
 
+TEST_F(DpiTest, ALayoutsLengthsAreDesignPixels) {
+    // Inset, child padding, padding, fixed width and height and a floating position, each scaled
+    // where the row is laid out (rounded half away from zero, each edge on its own), the flexible
+    // child taking what is left. Worked out by hand for each density.
+    const char* xml =
+        "<Window size='200,100'>"
+        "<HorizontalLayout name='row' inset='4,6,4,6' childpadding='5'>"
+        "<Control name='a' width='30' padding='2,1,3,1'/>"
+        "<Control name='b'/>"
+        "<Control name='c' width='40' height='20'/>"
+        "<Control name='f' float='true' pos='10,10,50,30'/>"
+        "</HorizontalLayout></Window>";
+    struct Row {
+        int dpi;
+        SIZE window;
+        RECT a, b, c, f;
+    };
+    const Row rows[] = {
+        {96, {200, 100}, {6, 7, 36, 93}, {44, 6, 151, 94}, {156, 6, 196, 26}, {10, 10, 50, 30}},
+        {120, {250, 125}, {8, 9, 46, 116}, {56, 8, 189, 117}, {195, 8, 245, 33}, {13, 13, 63, 38}},
+        {144, {300, 150}, {9, 11, 54, 139}, {67, 9, 226, 141}, {234, 9, 294, 39}, {15, 15, 75, 45}},
+        {192, {400, 200}, {12, 14, 72, 186}, {88, 12, 302, 188}, {312, 12, 392, 52}, {20, 20, 100, 60}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.dpi << " DPI");
+        CPaintManagerUI pm;
+        pm.SetDpi(row.dpi);
+        ASSERT_TRUE(pm.AttachDialog(CDialogBuilder::Create(std::string(xml), nullptr, &pm)));
+        const SIZE window = pm.Scale(pm.GetInitSize());
+        EXPECT_EQ(window.cx, row.window.cx);
+        EXPECT_EQ(window.cy, row.window.cy);
+        std::vector<uint32_t> pixels(size_t(window.cx) * size_t(window.cy));
+        pm.Render(pixels.data(), window.cx, window.cy);  // lays the tree out over the window
+        const struct { const wchar_t* name; RECT expected; } placed[] = {
+            {L"a", row.a}, {L"b", row.b}, {L"c", row.c}, {L"f", row.f}};
+        for (const auto& p : placed) {
+            const RECT got = pm.FindControl(p.name)->GetPos();
+            EXPECT_TRUE(::EqualRect(&got, &p.expected)) << testing::PrintToString(std::wstring(p.name)) << " at " << Show(got);
+        }
+        EXPECT_EQ(pm.FindControl(L"a")->GetPadding().right, 3);  // read back as written
+        EXPECT_EQ(dynamic_cast<CContainerUI*>(pm.FindControl(L"row"))->GetInset().top, 6);
+    }
+}
+
 TEST_F(DpiTest, ImageSourcesAndCornersAreDesignPixelsOfTheChosenVariant) {
     // At 120 DPI the 125% image is drawn: the source 100,100,300,200 is 125,125,375,250 in it,
     // and the destination 10,5,210,105 is 13,6,263,131 in the window, the same size: the
