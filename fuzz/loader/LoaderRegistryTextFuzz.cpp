@@ -52,8 +52,12 @@ void Run(const fuzz::Bytes& input) {
   RegDeleteValueW(key, L"DisplayIcon");
   const bool fileParamSet = (input[1] & 1) == 0;
   const bool iconSet = (input[1] & 2) == 0;
-  if (fileParamSet) RegSetValueExW(key, L"FileParam", 0, type, data.data(), static_cast<DWORD>(data.size()));
-  if (iconSet) RegSetValueExW(key, L"DisplayIcon", 0, type, data.data(), static_cast<DWORD>(data.size()));
+  // The registry (Windows, and Wine alike) counts a string's terminator in when the unit just past
+  // the data given is a zero: what lies there must not decide what is stored.
+  fuzz::Bytes stored = data;
+  stored.insert(stored.end(), {0x41, 0x41});
+  if (fileParamSet) RegSetValueExW(key, L"FileParam", 0, type, stored.data(), static_cast<DWORD>(data.size()));
+  if (iconSet) RegSetValueExW(key, L"DisplayIcon", 0, type, stored.data(), static_cast<DWORD>(data.size()));
   RegCloseKey(key);
 
   const std::wstring text = StoredText(data);

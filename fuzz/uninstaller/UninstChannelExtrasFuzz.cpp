@@ -1,6 +1,7 @@
 // The channel extras of "wan" installations: "platform_exm.ini" (enciphered) or "platform_ex.ini"
 // (plain). Plain values must read as the integers they spell; anything must be read or refused
 // without fault.
+#include <cctype>
 #include <climits>
 #include <cstdlib>
 
@@ -24,6 +25,20 @@ fuzz::Bytes Generate(fuzz::Rng& rng) {
   return bytes;
 }
 
+// Whether a line, once the blanks at its end are dropped as the INI library drops them (the C
+// library's isspace), ends in a backslash.
+bool Continues(const std::string& body) {
+  for (size_t begin = 0; begin < body.size();) {
+    size_t end = body.find('\n', begin);
+    if (end == std::string::npos) end = body.size();
+    size_t last = end;
+    while (last > begin && std::isspace(static_cast<unsigned char>(body[last - 1]))) --last;
+    if (last > begin && body[last - 1] == '\\') return true;
+    begin = end + 1;
+  }
+  return false;
+}
+
 void Run(const fuzz::Bytes& input) {
   if (input.empty()) return;
   const fuzz::Bytes text(input.begin() + 1, input.end());
@@ -43,10 +58,10 @@ void Run(const fuzz::Bytes& input) {
   // An enciphered file cut inside its last block loses that block's end: its values are not
   // what the text said.
   const bool cut = enciphered && (input[0] & 2) != 0 && text.size() % 8 != 0;
-  // Not plain single lines: a line ending in a backslash goes on in the next (the INI library's
-  // continuation), and Ctrl-Z ends the text, as it ends a file opened with "r".
-  if (!read || cut || body.find_first_of(std::string("\0\r\x1a", 3)) != std::string::npos ||
-      body.find("\\\n") != std::string::npos)
+  // Not plain single lines: a line ending in a backslash, blanks after it or not, goes on in the
+  // next (the INI library's continuation), and Ctrl-Z ends the text, as it ends a file opened
+  // with "r".
+  if (!read || cut || body.find_first_of(std::string("\0\r\x1a", 3)) != std::string::npos || Continues(body))
     return;
   auto valueOf = [&body](const char* key, std::string& value) {
     const std::string line = "\n" + std::string(key) + "=";
