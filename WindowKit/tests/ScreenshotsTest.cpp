@@ -103,7 +103,8 @@ TEST_F(ScreenshotTest, InstallWindowViews) {
 TEST_F(ScreenshotTest, LoaderMessageBoxAtEachDensity) {
     // The message box as a screen of each density shows it (the tests run at 96 DPI; the window
     // is told of the others as the system would tell it).
-    for (int dpi : {96, 120, 144, 192}) {
+    // 168 DPI (175%) has no images of its own: the 200% ones are shrunk to it.
+    for (int dpi : {96, 120, 144, 192, 168}) {
         SkinWindow box(L"CustomMsgBox.xml", kLoaderSkin);
         ASSERT_TRUE(box.Open());
         box.Find(L"labelTip")->SetText(L"释放文件出错，请检查磁盘空间后重试");
