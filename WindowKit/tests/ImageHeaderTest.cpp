@@ -191,7 +191,9 @@ TEST(ImageHeader, ASkinImagePastTheLimitIsRefusedBeforeItIsDecoded) {
         ASSERT_TRUE(one.written && one.skin) << what;
         const size_t before = PeakMemory();
         EXPECT_EQ(one.skin->GetImage(OneImageSkin::kFile), nullptr) << what;
-        EXPECT_LT(PeakMemory() - before, size_t(32) << 20) << what << ": the decoder made room for it";
+        const size_t after = PeakMemory();
+        ASSERT_GE(after, before) << what << ": the process's peak memory could not be read";
+        EXPECT_LT(after - before, size_t(32) << 20) << what << ": the decoder made room for it";
     }
     for (const auto& c : {ImageSize{4096, 4096}, ImageSize{4096, 1}}) {
         const std::string what = std::to_string(c.width) + "x" + std::to_string(c.height);

@@ -181,12 +181,13 @@ void ClaimedSize(const fuzz::Bytes& b, uint32_t& w, uint32_t& h) {
   }
 }
 
-// The most memory the process has held at once (its working set's peak): only grows.
+// The most memory the process has held at once (its working set's peak), or 0 when the system
+// can't tell. Under Wine a reading now and then is 0 or below an earlier one: such a pair measures
+// nothing.
 size_t PeakMemory() {
   PROCESS_MEMORY_COUNTERS counters{};
   counters.cb = sizeof(counters);
-  GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters));
-  return counters.PeakWorkingSetSize;
+  return GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters)) ? counters.PeakWorkingSetSize : 0;
 }
 
 void Run(const fuzz::Bytes& input) {
@@ -204,8 +205,11 @@ void Run(const fuzz::Bytes& input) {
   if (tooLarge) {
     // The decoder would take 64 MB for its pixels; what stays far below that never decoded it.
     FUZZ_EXPECT(image == nullptr, "limit: an image past the size a skin image may have decodes");
-    FUZZ_EXPECT(PeakMemory() - peakBefore < (size_t(32) << 20),
-                "limit: the decoder made room for an image past the size a skin image may have");
+    const size_t peakAfter = PeakMemory();
+    const bool measured = peakBefore > 0 && peakAfter >= peakBefore;
+    FUZZ_EXPECT(!measured || peakAfter - peakBefore < (size_t(32) << 20),
+                "limit: the decoder made room for an image past the size a skin image may have (the peak went from " +
+                    std::to_string(peakBefore >> 20) + " MB to " + std::to_string(peakAfter >> 20) + " MB)");
   }
   FUZZ_EXPECT(image || input != g_valid || tooLarge, "valid: an image the generator made valid does not decode");
   if (image && w > 0 && h > 0 && w < 65536 && h < 65536) {
