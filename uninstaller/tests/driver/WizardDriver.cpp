@@ -220,17 +220,17 @@ void PressAltF4(HWND window) {
   }
 }
 
-// The window's scale: where user32 can't tell one, the window is at 96 DPI.
-UINT WindowDpi(HWND window) {
-  using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
-  static const auto get = reinterpret_cast<GetDpiForWindowFn>(
-      reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
-  const UINT dpi = get ? get(window) : 0;
-  return dpi ? dpi : 96;
+// The wizard's scale: the system's, as this process was given it. The wizard's process was
+// started under the same setting, and Wine tells no scale of another process's window.
+UINT SystemScale() {
+  const HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
+  ReleaseDC(nullptr, screen);
+  return dpi > 0 ? UINT(dpi) : 96;
 }
 
 POINT WizardProcess::AtScale(POINT layout) const {
-  const int dpi = int(WindowDpi(window_));
+  const int dpi = int(SystemScale());
   return POINT{MulDiv(layout.x, dpi, 96), MulDiv(layout.y, dpi, 96)};
 }
 
