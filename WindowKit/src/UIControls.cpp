@@ -112,6 +112,12 @@ void CButtonUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
     else CLabelUI::SetAttribute(pstrName, pstrValue);
 }
 
+void CButtonUI::ShowKeyPressed(bool pressed) {
+    if (m_bPushed == pressed) return;
+    m_bPushed = pressed;
+    Invalidate();
+}
+
 void CButtonUI::DoEvent(TEventUI& event) {
     switch (event.Type) {
     case UIEvent::MouseEnter:

@@ -9,6 +9,7 @@
 #include "WindowKit/Accessibility.h"
 #include "WindowKit/KeyboardNavigation.h"
 #include "WindowKit/LayoutValues.h"
+#include "WindowKit/UIControls.h"
 #include "WindowKit/UIShadow.h"
 
 namespace WindowKit {
@@ -293,7 +294,7 @@ void CPaintManagerUI::SetFocus(CControlUI* pControl, bool fromKeyboard) {
     if (pControl == m_pFocus) return;
     EventScope scope(*this);
     InvalidateFocusMark();
-    m_pKeyPressed = nullptr;
+    ShowKeyPress(nullptr);
     if (CControlUI* old = m_pFocus) {
         m_pFocus = nullptr;
         DeliverEvent(old, UIEvent::KillFocus);
@@ -387,6 +388,13 @@ void CPaintManagerUI::PaintFocusMark(Gdiplus::Graphics& g) {
     g.SetSmoothingMode(smoothing);
 }
 
+void CPaintManagerUI::ShowKeyPress(CControlUI* pControl) {
+    auto face = [](CControlUI* c) { return c ? static_cast<CButtonUI*>(c->GetInterface(L"Button")) : nullptr; };
+    if (CButtonUI* was = face(m_pKeyPressed)) was->ShowKeyPressed(false);
+    m_pKeyPressed = pControl;
+    if (CButtonUI* now = face(pControl)) now->ShowKeyPressed(true);
+}
+
 bool CPaintManagerUI::PressControl(CControlUI* pControl) {
     if (!pControl || !pControl->IsVisible() || !pControl->IsEnabled()) return false;
     EventScope scope(*this);
@@ -404,7 +412,7 @@ bool CPaintManagerUI::OnKey(UINT uMsg, WPARAM wParam, LPARAM lParam) {
     if (uMsg == WM_KEYUP) {
         if (action != KeyAction::PressFocused || !m_pKeyPressed) return false;
         CControlUI* pressed = m_pKeyPressed;
-        m_pKeyPressed = nullptr;
+        ShowKeyPress(nullptr);
         // As with the system's buttons, Space presses at its release.
         if (pressed == focused) PressControl(pressed);
         return true;
@@ -415,7 +423,7 @@ bool CPaintManagerUI::OnKey(UINT uMsg, WPARAM wParam, LPARAM lParam) {
         MoveFocus(action == KeyAction::FocusNext);
         return true;
     case KeyAction::PressFocused:
-        if (!repeat) m_pKeyPressed = focused;
+        if (!repeat) ShowKeyPress(focused);
         return focused != nullptr;
     case KeyAction::PressDefault: {
         if (repeat) return true;

@@ -152,6 +152,34 @@ TEST_F(KeyboardTest, SpaceTogglesTheFocusedCheckBoxAndPressesTheFocusedButton) {
     w.CloseNow();
 }
 
+// Held on a button, Space shows the button pressed, as a held mouse button does: its pressed face
+// (the close mark's lit one) until the release, and its own face again after.
+TEST_F(KeyboardTest, SpaceHeldOnAButtonShowsItPressed) {
+    SkinWindow w(L"CustomMsgBox.xml", kLoaderSkin);
+    ASSERT_TRUE(w.Open());
+    Walk(w, 1);
+    ASSERT_EQ(FocusName(w), L"btnClose");
+    const RECT close = w.Find(L"btnClose")->GetPos();
+    auto closeFace = [&] {
+        RECT rc;
+        ::GetClientRect(w, &rc);
+        const std::vector<uint32_t> all = Rendered(w);
+        std::vector<uint32_t> face;
+        for (LONG y = close.top; y < close.bottom; ++y)
+            for (LONG x = close.left; x < close.right; ++x) face.push_back(all[size_t(y) * size_t(rc.right) + size_t(x)]);
+        return face;
+    };
+    const std::vector<uint32_t> before = closeFace();
+    ::PostMessageW(w, WM_KEYDOWN, VK_SPACE, 1);
+    Pump(30);
+    EXPECT_GT(Differing(closeFace(), before), 0u) << "the button does not look pressed while Space is down";
+    ::PostMessageW(w, WM_KEYUP, VK_SPACE, LPARAM(0xC0000001u));
+    Pump(30);
+    EXPECT_EQ(w.clicks, std::vector<std::wstring>{L"btnClose"});
+    EXPECT_EQ(Differing(closeFace(), before), 0u) << "the button still looks pressed after the release";
+    w.CloseNow();
+}
+
 TEST_F(KeyboardTest, EnterPressesTheFocusedButtonOrElseThePagesDefault) {
     struct Case {
         const wchar_t* skin;

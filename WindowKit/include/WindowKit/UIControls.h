@@ -50,6 +50,8 @@ public:
     CDuiString GetPushedImage() const { return m_sPushedImage; }
     bool IsHot() const { return m_bHot; }
     bool IsPushed() const { return m_bPushed; }
+    // Space held on the focused button shows it pressed, as a mouse button held on it does.
+    void ShowKeyPressed(bool pressed);
 
 protected:
     void PaintStatusImage(Gdiplus::Graphics& g) override;

@@ -187,6 +187,8 @@ private:
     static void CALLBACK OnFrameTimer(HWND hWnd, UINT, UINT_PTR id, DWORD);
     void SetHot(CControlUI* pControl, POINT pt);
     bool OnKey(UINT uMsg, WPARAM wParam, LPARAM lParam);
+    // The control Space went down on (nullptr: none); a button shows itself pressed meanwhile.
+    void ShowKeyPress(CControlUI* pControl);
     void InvalidateFocusMark();
     void PaintFocusMark(Gdiplus::Graphics& g);
     void RunPendingTasks();
