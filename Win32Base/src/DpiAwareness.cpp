@@ -13,6 +13,17 @@ SetContextFn SetThreadContext() {
 
 }  // namespace
 
+UINT SystemDpi() {
+  using GetDpiForSystemFn = UINT(WINAPI*)();
+  static const auto get = reinterpret_cast<GetDpiForSystemFn>(
+      reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForSystem")));
+  if (get) return get();
+  const HDC screen = GetDC(nullptr);
+  const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSX) : 0;
+  if (screen) ReleaseDC(nullptr, screen);
+  return dpi > 0 ? UINT(dpi) : 96;
+}
+
 PerMonitorDpiScope::PerMonitorDpiScope() {
   if (const SetContextFn set = SetThreadContext()) {
     previous_ = set(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);

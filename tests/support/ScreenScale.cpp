@@ -82,19 +82,6 @@ bool RunOneScale(UINT dpi, const std::string& test, DWORD& exitCode) {
 
 }  // namespace
 
-UINT SystemDpi() {
-  using GetDpiForSystemFn = UINT(WINAPI*)();
-  if (const HMODULE user32 = GetModuleHandleW(L"user32.dll")) {
-    if (auto get = reinterpret_cast<GetDpiForSystemFn>(
-            reinterpret_cast<void (*)()>(GetProcAddress(user32, "GetDpiForSystem"))))
-      return get();
-  }
-  const HDC screen = GetDC(nullptr);
-  const UINT dpi = UINT(GetDeviceCaps(screen, LOGPIXELSX));
-  ReleaseDC(nullptr, screen);
-  return dpi;
-}
-
 int AtDpi(int length, UINT dpi) { return MulDiv(length, int(dpi), 96); }
 
 std::wstring ScaleSuffix(UINT dpi) { return L"_dpi" + std::to_wstring(dpi); }

@@ -5,13 +5,15 @@
 
 #include <string>
 
+#include "Win32Base/DpiAwareness.h"
+
 namespace tolk_test {
 
 // 100%, 125%, 150% and 200%, in dots per inch.
 constexpr UINT kScreenScales[] = {96, 120, 144, 192};
 
 // The scale the system gave this process.
-UINT SystemDpi();
+using win32::SystemDpi;
 // A length of a 96-DPI layout at a scale, rounded as Windows rounds (MulDiv).
 int AtDpi(int length, UINT dpi);
 // "_dpi144": the end of a screenshot's name taken at that scale.

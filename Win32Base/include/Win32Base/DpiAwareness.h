@@ -6,6 +6,10 @@
 
 namespace win32 {
 
+// The scale the system gave this process, in dots per inch (96 is 100%): what it draws at when it
+// knows no window's own.
+UINT SystemDpi();
+
 // While it lives, windows this thread creates are per-monitor aware (v2, else v1) and keep that
 // for their whole life; the thread's awareness before it comes back at its end. Does nothing on
 // systems before Windows 10 1607, which know no per-thread awareness.

@@ -1,5 +1,7 @@
 #include "WizardDriver.h"
 
+#include "Win32Base/DpiAwareness.h"
+
 #include <chrono>
 #include <vector>
 
@@ -220,17 +222,10 @@ void PressAltF4(HWND window) {
   }
 }
 
-// The wizard's scale: the system's, as this process was given it. The wizard's process was
+// The wizard's scale is the system's, as this process was given it: the wizard's process was
 // started under the same setting, and Wine tells no scale of another process's window.
-UINT SystemScale() {
-  const HDC screen = GetDC(nullptr);
-  const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
-  ReleaseDC(nullptr, screen);
-  return dpi > 0 ? UINT(dpi) : 96;
-}
-
 POINT WizardProcess::AtScale(POINT layout) const {
-  const int dpi = int(SystemScale());
+  const int dpi = int(win32::SystemDpi());
   return POINT{MulDiv(layout.x, dpi, 96), MulDiv(layout.y, dpi, 96)};
 }
 
