@@ -10,7 +10,7 @@
 #include "InstallConfig.h"
 #include "RemovalLog.h"
 #include "RemovalMailbox.h"
-#include "SelfRemoval.h"
+#include "ProgramCopy.h"
 #include "TextUtil.h"
 #include "UninstallReports.h"
 #include "UninstallSequence.h"
@@ -205,7 +205,6 @@ void CDlgUninstPage::Apply(const uninst::WizardUpdate& update) {
       break;
     case Kind::ErrorPage:
       m_finished = true;
-      m_removalFailed = true;
       if (CControlUI* label = m_PaintManager.FindControl(L"error_lab")) label->SetText(update.text.c_str());
       m_pageOne->SetVisible(false);
       m_pageTwo->SetVisible(false);
@@ -224,22 +223,16 @@ void CDlgUninstPage::EndProgram() {
       ::DestroyWindow(m_hWnd);
     }
     if (m_uninstallStarted) {
-      // A window closed during the removal lets the worker finish what the user confirmed, so
-      // the self-removal knows whether the directory may go. The reports are bounded by their
-      // time-outs.
+      // A window closed during the removal lets the worker finish what the user confirmed. The
+      // reports are bounded by their time-outs.
       bool removeInstallDir = m_removeInstallDir;
       m_mailbox->WaitForFinish(std::chrono::hours(24), removeInstallDir);
       m_reports.WaitUntilSent(2 * uninst::kReportDeadline);
-      // A removal that couldn't be done left the installation whole, its program included.
-      for (const uninst::WizardUpdate& update : m_mailbox->TakeUpdates()) {
-        if (update.kind == uninst::WizardUpdate::Kind::ErrorPage) m_removalFailed = true;
-      }
-      if (!m_removalFailed) {
-        uninst::SelfRemovalWay way = uninst::SelfRemovalWay::None;
-        uninst::ScheduleSelfRemoval(m_installDir, removeInstallDir, nullptr, &way);
-        m_log.Note(uninst::SelfRemovalLogLine(m_installDir, removeInstallDir, way));
-      }
     }
+    // The running copy and its folder go once the process has ended, whatever the user chose:
+    // the installation's own program went with the removal like any of its files.
+    const std::string selfRemoval = uninst::LeaveRunningCopy();
+    if (!selfRemoval.empty()) m_log.Note(selfRemoval);
     // A wizard closed as soon as it appeared may still be asking for the graphics adapters.
     uninst::WaitForGraphicsAdaptersLookAhead(std::chrono::seconds(10));
   }

@@ -62,7 +62,7 @@ class CDlgUninstPage : public WindowKit::WindowImplBase {
   void DrawLaterPagesAhead();
   void Apply(const uninst::WizardUpdate& update);
   // Every way out: the window goes, a started uninstall is finished and its reports delivered,
-  // the self-removal is scheduled, and the process ends with 0.
+  // the running copy's removal is scheduled, and the process ends with 0.
   [[noreturn]] void EndProgram();
 
   WindowKit::CControlUI* m_pageOne = nullptr;
@@ -79,11 +79,10 @@ class CDlgUninstPage : public WindowKit::WindowImplBase {
   WindowKit::CProgressUI* m_progress = nullptr;
   std::shared_ptr<uninst::RemovalMailbox> m_mailbox;
   uninst::ReportCourier m_reports;
-  // The removal's log, kept to its last line: the self-removal that follows the removal.
+  // The removal's log, kept to its last line: the running copy's removal that follows it.
   uninst::RemovalLog m_log;
   bool m_starting = false;
   bool m_ending = false;
   bool m_finished = false;
-  bool m_removalFailed = false;
   bool m_refused = false;  // the error page: the installation is whole, nothing may go
 };

@@ -6,8 +6,11 @@
 
 namespace uninst {
 
-win32::UniqueHandle OpenInFolder(HANDLE folder, const std::wstring& name, DWORD access, DWORD share,
-                                 unsigned long options, DWORD& error) {
+namespace {
+
+win32::UniqueHandle NtOpenInFolder(HANDLE folder, const std::wstring& name, DWORD access, DWORD share,
+                                   unsigned long disposition, unsigned long options, void* descriptor,
+                                   DWORD& error) {
   if (name.empty() || name.size() > 32767 || name.find_first_of(L"\\/") != std::wstring::npos) {
     error = ERROR_INVALID_NAME;
     return win32::UniqueHandle();
@@ -16,13 +19,14 @@ win32::UniqueHandle OpenInFolder(HANDLE folder, const std::wstring& name, DWORD 
   text.Buffer = const_cast<wchar_t*>(name.c_str());
   text.Length = text.MaximumLength = static_cast<USHORT>(name.size() * sizeof(wchar_t));
   OBJECT_ATTRIBUTES attributes;
-  InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE, folder, nullptr);
+  InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE, folder, descriptor);
   IO_STATUS_BLOCK io{};
   HANDLE opened = INVALID_HANDLE_VALUE;
   // Synchronous I/O only where the handle is read through: it makes every close of the handle
   // cost more, and the removal closes one handle per file.
   if (options & FILE_SYNCHRONOUS_IO_NONALERT) access |= SYNCHRONIZE;
-  const NTSTATUS status = NtCreateFile(&opened, access, &attributes, &io, nullptr, 0, share, FILE_OPEN,
+  const NTSTATUS status = NtCreateFile(&opened, access, &attributes, &io, nullptr, FILE_ATTRIBUTE_NORMAL, share,
+                                       disposition,
                                        options | FILE_OPEN_REPARSE_POINT | FILE_OPEN_FOR_BACKUP_INTENT,
                                        nullptr, 0);
   if (status < 0) {
@@ -31,6 +35,18 @@ win32::UniqueHandle OpenInFolder(HANDLE folder, const std::wstring& name, DWORD 
   }
   error = 0;
   return win32::UniqueHandle(opened);
+}
+
+}  // namespace
+
+win32::UniqueHandle OpenInFolder(HANDLE folder, const std::wstring& name, DWORD access, DWORD share,
+                                 unsigned long options, DWORD& error) {
+  return NtOpenInFolder(folder, name, access, share, FILE_OPEN, options, nullptr, error);
+}
+
+win32::UniqueHandle CreateInFolder(HANDLE folder, const std::wstring& name, DWORD access, DWORD share,
+                                   unsigned long options, void* descriptor, DWORD& error) {
+  return NtOpenInFolder(folder, name, access, share, FILE_CREATE, options, descriptor, error);
 }
 
 bool ReadFolder(HANDLE folder, std::vector<FolderEntry>& entries, DWORD& error) {

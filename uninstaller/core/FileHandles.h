@@ -29,6 +29,12 @@ struct FolderEntry {
 win32::UniqueHandle OpenInFolder(HANDLE folder, const std::wstring& name, DWORD access, DWORD share,
                                  unsigned long options, DWORD& error);
 
+// Makes name (one element) in the folder that `folder` holds, only when nothing bears that name
+// yet (a link or file someone put there first is never opened), with the security descriptor
+// given (null: inherited from the folder). `options` as above (FILE_DIRECTORY_FILE for a folder).
+win32::UniqueHandle CreateInFolder(HANDLE folder, const std::wstring& name, DWORD access, DWORD share,
+                                   unsigned long options, void* descriptor, DWORD& error);
+
 // Reads every entry of the folder through its handle ("." and ".." left out). False with the
 // error when the listing stopped early.
 bool ReadFolder(HANDLE folder, std::vector<FolderEntry>& entries, DWORD& error);

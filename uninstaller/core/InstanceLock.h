@@ -14,6 +14,8 @@ class InstanceLock {
   explicit InstanceLock(const std::string& name);
   // Whether another uninstaller (or this process, through another way in) holds it already.
   bool HeldElsewhere() const { return heldElsewhere_; }
+  // The lock's handle, for a process that takes it over (ProgramCopy).
+  HANDLE handle() const { return handle_.get(); }
   // Kept until the process ends: the open handle is what makes a later start see this one.
   void KeepForProcess() { handle_.release(); }
 

@@ -209,8 +209,9 @@ class Removal {
       default:
         break;
     }
-    // The running program can't go while it runs: the self-removal takes it once it has ended,
-    // so it is no leftover, and the log says so rather than why this attempt failed.
+    // The running program can't go while it runs (only where it runs from the installation: no
+    // copy could be made); the finish page's note tells the user, so it is no leftover, and the
+    // log says so rather than why this attempt failed.
     if (CompareStringOrdinal(path.c_str(), -1, ownProgram_.c_str(), -1, TRUE) == CSTR_EQUAL) {
       log_.Kept(Leftover{path, LeftReason::OwnProgram, std::wstring()});
       return;
@@ -322,7 +323,7 @@ RemovalOutcome RemoveInstallation(const RemovalJob& job, RemovalObserver& observ
     return outcome;
   }
 
-  Removal removal(files, observer, log, true, d->path() + L"\\uninstaller.exe");
+  Removal removal(files, observer, log, true, job.runningProgram);
   if (!resources.refusal.ok()) {
     removal.Keep(Leftover{resources.shown, LeftReason::ResourcesRefused, RefusalWording(resources.refusal)});
   } else if (resources.exists && !deleteResources) {
@@ -346,6 +347,9 @@ RemovalOutcome RemoveInstallation(const RemovalJob& job, RemovalObserver& observ
       observer.ShowCurrentFile(d->path());
     }
     removal.RemoveFolders(*d, trees.installation, kept, false);
+    // The folder itself, through the handle held since it was judged; it stays when something
+    // (the running program, a file in use) is still in it.
+    if (!filtered) removal.RemoveRootFolder(*d, false);
   }
   r.reset();
 
@@ -361,9 +365,8 @@ RemovalOutcome RemoveInstallation(const RemovalJob& job, RemovalObserver& observ
   outcome.leftovers = removal.leftovers();
   log.Note("finished " + win32::ToUtf8(d->path()) + ": " + std::to_string(outcome.leftovers.size()) + " left");
   std::wstring text = LeftoverText(outcome.leftovers, log.file());
-  // What can't remove the program's own file is said now, while the user still reads the page.
-  const SelfRemovalPlan self = PlanSelfRemovalHere(d->path());
-  if (!self.note.empty()) text += (text.empty() ? L"" : L"\n") + self.note;
+  // What happens to the program's own file is said now, while the user still reads the page.
+  if (!job.finishNote.empty()) text += (text.empty() ? L"" : L"\n") + job.finishNote;
   observer.ShowFinishPage(outcome.removeInstallDir, text);
   return outcome;
 }

@@ -71,13 +71,20 @@ struct RemovalJob {
       : installDir(std::move(installDir)),
         resourceDir(std::move(resourceDir)),
         registerKey(std::move(registerKey)),
-        shortcutName(std::move(shortcutName)) {}
+        shortcutName(std::move(shortcutName)),
+        runningProgram(this->installDir + L"\\uninstaller.exe") {}
 
   std::wstring installDir;   // the uninstaller's own directory
   std::wstring resourceDir;  // registry value "AppData"; empty for the default place
   std::string registerKey;   // the client's key, for deleting "AppData"
   // The client's shortcuts and uninstall entry, removed once the files are; empty for none.
   std::string shortcutName;
+  // The file of the program that runs the removal: where it lies in the installation it can't go
+  // and is no leftover. The program's own place when it runs from the installation; the wizard
+  // sets where it really runs (a copy elsewhere, or the installer that hosts the plug-in).
+  std::wstring runningProgram;
+  // Added to the finish page's account (what happens to the running program's file).
+  std::wstring finishNote;
   // installDir as the window opened and judged it, held since; opened here when empty.
   std::shared_ptr<HeldRoot> heldInstallDir;
   // The folders that no removal may empty; the machine's when null.
@@ -86,7 +93,9 @@ struct RemovalJob {
 
 struct RemovalOutcome {
   bool refused = false;           // nothing was touched; the error page says why
-  bool removeInstallDir = false;  // the install directory may go once the program has ended
+  // Nothing stays in the install directory but, maybe, the running program: it went with its
+  // contents, or goes once the program has ended.
+  bool removeInstallDir = false;
   std::vector<Leftover> leftovers;
 };
 

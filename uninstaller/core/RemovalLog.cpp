@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 
+#include "ElevatedPlaces.h"
 #include "FileHandles.h"
 #include "TextUtil.h"
 #include "Win32Base/TextConvert.h"
@@ -35,7 +36,7 @@ const char* LogWord(LeftReason reason) {
     case LeftReason::Failed: return "could not be removed";
     case LeftReason::ResourcesKept: return "resources kept at the user's request";
     case LeftReason::ResourcesRefused: return "resource folder not removed";
-    case LeftReason::OwnProgram: return "the running uninstaller, left for the self-removal";
+    case LeftReason::OwnProgram: return "the running uninstaller, which can't remove its own file";
   }
   return "";
 }
@@ -50,7 +51,7 @@ std::wstring UserWording(LeftReason reason) {
     case LeftReason::Failed: return L"无法删除";
     case LeftReason::ResourcesKept: return L"按您的选择保留";
     case LeftReason::ResourcesRefused: return L"不是可以删除的资源目录";
-    case LeftReason::OwnProgram: return L"卸载程序退出后删除";
+    case LeftReason::OwnProgram: return L"卸载程序正在运行，无法删除自身";
   }
   return std::wstring();
 }
@@ -74,43 +75,30 @@ void RemovalLog::Note(const std::string& line) const {
   if (sink_) sink_(line);
 }
 
-std::wstring RemovalLogFolder() {
-  wchar_t temp[MAX_PATH + 1] = {};
-  const DWORD n = GetTempPathW(MAX_PATH + 1, temp);
-  if (n == 0 || n > MAX_PATH) return std::wstring();
-  std::wstring folder(temp, n);
-  while (folder.size() > 3 && folder.back() == L'\\') folder.pop_back();
-  return folder;
-}
+std::wstring RemovalLogFolder() { return RemovalLogFolderPath(); }
 
 win32::UniqueHandle CreateRemovalLogFile(const std::wstring& folder, std::wstring& path) {
   path.clear();
-  if (folder.empty()) return win32::UniqueHandle();
+  // The folder is held as itself: the file is made through its handle, so no link put in its
+  // place (or on the way to it) decides where the administrator's file lands.
+  HeldPlace place;
+  if (!OpenOrMakeFolder(folder, kAdministratorsWriteUsersRead, place)) return win32::UniqueHandle();
   SYSTEMTIME now{};
   GetLocalTime(&now);
   wchar_t stem[96];
   swprintf(stem, sizeof stem / sizeof *stem, L"tolk2_uninstall-%04u%02u%02u-%02u%02u%02u-%lu",
            now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond, GetCurrentProcessId());
-  const std::wstring base = folder + (folder.back() == L'\\' ? L"" : L"\\") + stem;
   for (int attempt = 1; attempt <= 100; ++attempt) {
-    const std::wstring candidate = base + (attempt == 1 ? L"" : L"-" + std::to_wstring(attempt)) + L".log";
+    const std::wstring name = stem + (attempt == 1 ? std::wstring() : L"-" + std::to_wstring(attempt)) + L".log";
     // A new file only: whatever already bears the name (a link to a file of the system, a hard
-    // link, a file of another account's) is never opened, let alone written.
-    win32::UniqueHandle file(CreateFileW(candidate.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES,
-                                         FILE_SHARE_READ, nullptr, CREATE_NEW,
-                                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    // link) is never opened, let alone written.
+    DWORD error = 0;
+    win32::UniqueHandle file = MakeNewFile(place, name, FILE_APPEND_DATA, nullptr, error);
     if (!file) {
-      const DWORD error = GetLastError();
       if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS || error == ERROR_ACCESS_DENIED) continue;
       return win32::UniqueHandle();
     }
-    const DWORD attributes = HandleAttributes(file.get());
-    if (attributes == INVALID_FILE_ATTRIBUTES ||
-        (attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) ||
-        HandleLinkCount(file.get()) != 1) {
-      return win32::UniqueHandle();
-    }
-    path = candidate;
+    path = place.path + L"\\" + name;
     return file;
   }
   return win32::UniqueHandle();

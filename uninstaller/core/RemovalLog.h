@@ -21,7 +21,7 @@ enum class LeftReason {
   Failed,
   ResourcesKept,     // the user kept the local resource files
   ResourcesRefused,  // the recorded resource folder is not one the uninstaller may delete
-  OwnProgram,        // the running uninstaller: the self-removal takes it once it has ended
+  OwnProgram,        // the running uninstaller's own file, where it runs from the installation
 };
 
 struct Leftover {
@@ -53,17 +53,20 @@ class RemovalLog {
   std::wstring file_;
 };
 
-// A log file of this removal's own in folder: always a new file, under a fresh name
-// ("tolk2_uninstall-<date>-<time>-<process>.log", with "-2", "-3"... when that is taken), never
-// one that exists already (a link or a file that someone else put there), and only kept when it
-// is a plain file with a single name. path receives its full path; empty handle on failure.
+// A log file of this removal's own in folder (made, for administrators to write, when missing;
+// refused when it is a link): always a new file, under a fresh name
+// ("tolk2_uninstall-<date>-<time>-<process>.log", with "-2", "-3"... when that is taken), made
+// through the folder's handle, never one that exists already (a link or a file that someone else
+// put there), and only kept when it is a plain file with a single name. path receives its full
+// path; empty handle on failure.
 win32::UniqueHandle CreateRemovalLogFile(const std::wstring& folder, std::wstring& path);
 
-// The user's temporary folder, which outlives the installation.
+// %SystemRoot%\Logs\tolk2: only administrators write there, and it outlives the installation.
+// Never the user's temporary folder, which the user may point anywhere.
 std::wstring RemovalLogFolder();
 
 // Writes each line to the standard error stream (beside the reports' transfer log) and to a log
-// file of its own in the user's temporary folder.
+// file of its own in RemovalLogFolder().
 RemovalLog StandardRemovalLog();
 
 // The finish page's account of what stayed (at most `shown` entries named, then a count and

@@ -7,6 +7,7 @@
 #include <cwchar>
 #include <vector>
 
+#include "ElevatedPlaces.h"
 #include "Win32Base/ModulePath.h"
 #include "Win32Base/TextConvert.h"
 
@@ -20,10 +21,6 @@ namespace {
 const wchar_t kProgramName[] = L"uninstaller.exe";
 // cmd's longest line, the expanded path included, with room for the rest of the line.
 constexpr size_t kCmdLineLimit = 8000;
-
-// Only SYSTEM and the administrators may touch the batch: it runs with administrator rights, so a
-// file that the user's other programs could rewrite would run their commands with those rights.
-const wchar_t kAdministratorsOnly[] = L"D:P(A;;FA;;;SY)(A;;FA;;;BA)";
 
 std::wstring WithoutTrailingSeparator(std::wstring dir) {
   while (dir.size() > 3 && (dir.back() == L'\\' || dir.back() == L'/')) dir.pop_back();
@@ -71,12 +68,11 @@ std::vector<wchar_t> HelperEnvironment(const std::wstring& program, const std::w
 }
 
 // A new file only: an existing one (even of our own name) may have been put there by someone else.
+// Only SYSTEM and the administrators may touch the batch: it runs with administrator rights, so a
+// file that the user's other programs could rewrite would run their commands with those rights.
 win32::UniqueHandle CreateAdministratorsOnlyFile(const std::wstring& path) {
-  win32::LocalMemory descriptor;
-  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kAdministratorsOnly, SDDL_REVISION_1,
-                                                            descriptor.out(), nullptr)) {
-    return win32::UniqueHandle();
-  }
+  win32::LocalMemory descriptor = DescriptorFromSddl(kAdministratorsOnly);
+  if (!descriptor) return win32::UniqueHandle();
   SECURITY_ATTRIBUTES attributes{sizeof(attributes), descriptor.get(), FALSE};
   return win32::UniqueHandle(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &attributes,
                                          CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -171,14 +167,7 @@ std::string SelfRemovalBatchText(bool removeDirectory) {
   return text;
 }
 
-std::wstring SelfRemovalFolder() {
-  wchar_t windows[MAX_PATH + 1] = {};
-  const UINT length = GetSystemWindowsDirectoryW(windows, MAX_PATH + 1);
-  if (length == 0 || length > MAX_PATH) return std::wstring();
-  std::wstring folder(windows, length);
-  if (folder.back() != L'\\') folder += L'\\';
-  return folder + L"Temp";
-}
+std::wstring SelfRemovalFolder() { return SystemTempFolder(); }
 
 SelfRemovalPlan PlanSelfRemoval(const std::wstring& dir, bool cmdAvailable, bool mayScheduleAtRestart) {
   SelfRemovalPlan plan;

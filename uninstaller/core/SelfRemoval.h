@@ -1,8 +1,8 @@
 #pragma once
-// The uninstaller can't delete its own running file. The removal has emptied its folder through
-// the folder's handle; what is left after the program has ended is the program's file and the
-// folder itself, and only that is removed then: the file by its name, the folder only if it is
-// empty. Nothing walks a tree by path after the program has ended.
+// The uninstaller can't delete its own running file. It runs from a copy in a fresh folder that
+// only administrators can write (ProgramCopy); once the copy has ended, the copy's file and that
+// folder are removed: the file by its name, the folder only if it is empty. Nothing is acted on
+// by name after the program has ended but in that folder, where no user can put anything.
 #include <windows.h>
 
 #include <string>

@@ -3,9 +3,11 @@
 #include <thread>
 
 #include "InstallConfig.h"
+#include "ProgramCopy.h"
 #include "RegistryPath.h"
 #include "RemovalRoot.h"
 #include "TextUtil.h"
+#include "Win32Base/ModulePath.h"
 #include "Win32Base/TextConvert.h"
 
 namespace uninst {
@@ -43,6 +45,8 @@ bool StartUninstall(const std::wstring& installDir, const ReasonSelection& reaso
   reports.Start(std::move(report));
 
   RemovalJob job(installDir, appData, registerKey, config.ShortcutName());
+  job.runningProgram = win32::ModulePath();
+  job.finishNote = ProgramStaysNote(installDir);
   job.heldInstallDir = d.held;
   job.protectedSet = protectedSet;
   std::thread([job, observer, log] { RemoveInstallation(job, *observer, CurrentFileUtil(), log); })

@@ -12,7 +12,6 @@
 #include "RecordingObserver.h"
 #include "RegistryPath.h"
 #include "RemovalEngine.h"
-#include "SelfRemoval.h"
 #include "TestSupport.h"
 #include "TextUtil.h"
 #include "Win32Base/TextConvert.h"
@@ -55,18 +54,6 @@ class LinkedInstallation : public ::testing::Test {
   void ExpectOwnFilesGone() {
     EXPECT_FALSE(Exists(game_ + L"\\a.txt"));
     EXPECT_FALSE(Exists(game_ + L"\\bin"));
-  }
-  // Has the test's shell step move names in a case's folder, in order (Wine would move what a
-  // link leads to if this program renamed the link); true once they are moved.
-  static bool MoveByShell(const std::wstring& caseDir,
-                          const std::vector<std::pair<std::string, std::string>>& moves) {
-    std::string request;
-    for (const auto& [from, to] : moves) request += from + " " + to + "\n";
-    const std::string dir = win32::ToAnsi(caseDir);
-    WriteBytes(dir + "\\move-request.tmp", request);
-    if (!MoveFileA((dir + "\\move-request.tmp").c_str(), (dir + "\\move-request").c_str())) return false;
-    for (int wait = 0; wait < 200 && !PathExists(dir + "\\move-done"); ++wait) Sleep(50);
-    return DeleteFileA((dir + "\\move-done").c_str()) != FALSE;
   }
   RecordingObserver observer_{false};  // "don't keep", wherever it would be asked
   TempRegistryKey key_{"links"};
@@ -235,26 +222,24 @@ TEST_F(LinkedInstallation, TheInstallationSwappedForALinkWhileTheQuestionIsUpIsN
   EXPECT_TRUE(IsLink(game_));
 }
 
-// The finish page is up, the program has ended, and a link has been planted in the installation
-// meanwhile: what runs after the program removes only its file and the folder if it is empty.
-TEST_F(LinkedInstallation, ALinkPlantedBeforeTheFinishIsNotFollowed) {
-  Use(L"planted");
-  const std::wstring program = game_ + L"\\uninstaller.exe";
-  HANDLE running = CreateFileW(program.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0, nullptr);
-  ASSERT_NE(running, INVALID_HANDLE_VALUE);
-  const auto outcome = uninst::RemoveInstallation(uninst::RemovalJob(game_, L"", key_.path(), ""), observer_);
-  CloseHandle(running);
-  ASSERT_TRUE(outcome.removeInstallDir);
-  ASSERT_TRUE(MoveByShell(dir_, {{"spare", "Game/planted"}}));
-  uninst::ScheduleSelfRemoval(game_, outcome.removeInstallDir);
-  SetPriorityClass(GetCurrentProcess(), NORMAL_PRIORITY_CLASS);
-  SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_NORMAL);
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (Exists(program) && std::chrono::steady_clock::now() < until) Sleep(100);
-  EXPECT_FALSE(Exists(program));
-  Sleep(3000);  // what would follow the program's file
+// The wizard runs from its copy elsewhere: the installation's program is an ordinary file of the
+// held tree, and the folder goes through its handle with everything in it, so nothing is left
+// to act on by name once the program has ended. A link in the installation stays a link.
+TEST_F(LinkedInstallation, RemovedFromACopyNothingIsLeftForAfterTheProgram) {
+  Use(L"from-copy");
+  WriteBytes(win32::ToAnsi(game_ + L"\\uninstaller.exe"), "MZ");
+  uninst::RemovalJob job(game_, L"", key_.path(), "");
+  job.runningProgram = base_ + L"\\copy\\uninstaller.exe";
+  const auto outcome = uninst::RemoveInstallation(job, observer_);
+  EXPECT_FALSE(Exists(game_ + L"\\uninstaller.exe"));
   ExpectOutsideUntouched();
-  EXPECT_TRUE(IsLink(game_ + L"\\planted"));
+  // Wine can't remove a link as a link: there the links stay, and with them the folder.
+  if (Exists(game_ + L"\\data\\deeplink")) {
+    EXPECT_TRUE(IsLink(game_ + L"\\data\\deeplink"));
+    EXPECT_FALSE(outcome.removeInstallDir);
+  } else {
+    EXPECT_FALSE(Exists(game_));
+  }
 }
 
 // A read-only file of the installation that has a second name outside it: the name inside goes,

@@ -30,6 +30,22 @@ using drive::WizardProcess;
 namespace {
 
 const std::wstring kCaptionNotice = L"提示";
+
+// The folders of running copies in the system's temporary folder, by name.
+std::wstring CopyFoldersLeft() {
+  wchar_t windows[MAX_PATH] = {};
+  GetSystemWindowsDirectoryW(windows, MAX_PATH);
+  const std::wstring temp = std::wstring(windows) + L"\\Temp\\";
+  std::wstring names;
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW((temp + L"tolk2-uninstall-*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    names += std::wstring(found.cFileName) + L" ";
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  return names;
+}
 const std::wstring kCaptionRemoval = L"卸载提示";
 
 class UninstallerProcess : public ::testing::Test {
@@ -67,8 +83,8 @@ class UninstallerProcess : public ::testing::Test {
     }
     return nullptr;
   }
-  // Once the program has ended, no self-removal runs: the helper it would have started (cmd)
-  // has ended too, and the program is still there.
+  // Once the program has ended, nothing of the installation goes: the helper that removes the
+  // running copy (cmd) has ended too, and the installation's program is still there.
   void ExpectNoSelfRemoval(const DemoInstallation& inst, size_t files) {
     EXPECT_TRUE(drive::Eventually([] { return !win32::FindProcessByName(L"cmd.exe"); }, std::chrono::seconds(90)))
         << "a command processor still runs";
@@ -142,12 +158,13 @@ TEST_F(UninstallerProcess, RemovesTheInstallationWithRealClicksAndKeepsTheResour
   EXPECT_GE(labels.size(), 3u) << "the label named fewer files than expected";
   Screenshot(window, L"uninstaller_3_finish");
 
-  // The program and the locked file are all that the removal couldn't take.
-  EXPECT_EQ(inst->FilesLeft(), 2u);
+  // The locked file is all that the removal couldn't take: the program's own file went with the
+  // rest, since the wizard runs from its copy.
+  EXPECT_EQ(inst->FilesLeft(), 1u);
   EXPECT_FALSE(inst->ShortcutsPresent());
   EXPECT_FALSE(inst->UninstallEntryPresent());
   // What the removal couldn't take stays for the user, as the finish page said: once the program
-  // has ended only its own file goes, and the folder that still holds the locked file stays.
+  // has ended nothing more goes, and the folder that still holds the locked file stays.
   inst->ReleaseLockedFile();
   wizard.Click(drive::kFinishButton);
   ExpectEndsWithZero(wizard);
@@ -193,6 +210,52 @@ TEST_F(UninstallerProcess, ResourcesInsideGoWhenTheUserSaysNo) {
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(requests[1].body.rfind("{\"result\":\"00000000\",\"result_text\":\"[]\",", 0), 0u)
       << requests[1].body;
+}
+
+// Wherever the game is installed outside Program Files, every user may change its folder. While
+// the finish page is up, a user renames the running program (Windows lets him) and puts a link to
+// a folder of his choosing in its name: nothing that runs with the administrator's rights after
+// the finish acts on that name. The program's file in the installation went with the removal,
+// the wizard runs from a copy in a folder only administrators can write, and only that copy and
+// its folder go at the end.
+TEST_F(UninstallerProcess, ANameReplacedWhileTheFinishPageIsUpIsNotActedOn) {
+  const std::wstring links = drive::EnvironmentPath(L"TOLK_LINKS_DIR");
+  ASSERT_FALSE(links.empty()) << "TOLK_LINKS_DIR names the layouts of make_links.sh";
+  const std::wstring layout = links + L"\\planted";
+  const std::string outside = win32::ToAnsi(layout) + "\\outside";
+  ASSERT_TRUE(PathExists(outside + "\\file.txt")) << "the layout is made once per test run";
+  LoopbackServer recorder;
+  InstallationOptions options;
+  options.withResources = false;
+  options.lockedFile = false;
+  options.recorderUrl = recorder.Url();
+  MakeDirs(win32::ToAnsi(layout) + "\\inst");
+  DemoInstallation inst(win32::ToAnsi(layout) + "\\inst", options);
+  ASSERT_TRUE(inst.AddUninstaller(program_));
+  WizardProcess wizard;
+  ASSERT_NE(Open(wizard, inst), nullptr);
+  wizard.Click(drive::kUninstallButton);
+  ASSERT_TRUE(wizard.WaitForPage(Page::Finish, 120000));
+
+  const std::wstring program = inst.program();
+  if (GetFileAttributesW(program.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    EXPECT_TRUE(MoveFileW(program.c_str(), (program + L".moved").c_str())) << GetLastError();
+  }
+  CreateDirectoryA(inst.dir().c_str(), nullptr);
+  ASSERT_TRUE(MoveByShell(layout, {{"spare", "inst/Korvane Client/uninstaller.exe"}}));
+  ASSERT_NE(GetFileAttributesW(program.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
+
+  wizard.Click(drive::kFinishButton);
+  ExpectEndsWithZero(wizard);
+  // Whatever the program left to run after it (cmd) has had its time.
+  EXPECT_TRUE(drive::Eventually([] { return !win32::FindProcessByName(L"cmd.exe"); }, std::chrono::seconds(120)))
+      << "a command processor still runs";
+  for (const char* file : {"\\res\\r1.bundle", "\\res\\maps\\m.bundle", "\\deep\\d.txt", "\\file.txt"}) {
+    EXPECT_TRUE(PathExists(outside + file)) << outside + file;
+  }
+  // The copy and its folder are gone too.
+  EXPECT_TRUE(drive::Eventually([] { return CopyFoldersLeft().empty(); }, std::chrono::seconds(60)))
+      << win32::ToUtf8(CopyFoldersLeft());
 }
 
 TEST_F(UninstallerProcess, ASecondStartIsRefusedAndCancelRemovesNothing) {

@@ -139,9 +139,9 @@ TEST_F(SmallInstallation, KeptResourcesAreLoggedAndCounted) {
   }
 }
 
-// The running uninstaller can't remove its own file: the log says the self-removal takes it,
-// and it is no leftover (nor on the finish page).
-TEST_F(SmallInstallation, TheRunningProgramIsLeftForTheSelfRemoval) {
+// An uninstaller that runs from its installation (no copy could be made) can't remove its own
+// file: the log says so, and it is no leftover (the finish page's note speaks of it).
+TEST_F(SmallInstallation, TheRunningProgramInItsInstallationIsNoLeftover) {
   HeldOpen running(d_ + "\\uninstaller.exe");
   ASSERT_TRUE(running.held());
   LogLines lines;
@@ -150,7 +150,7 @@ TEST_F(SmallInstallation, TheRunningProgramIsLeftForTheSelfRemoval) {
       uninst::RemovalJob(win32::FromAnsi(d_), L"", key_.path(), ""), observer, uninst::CurrentFileUtil(),
       lines.log());
   const std::string program = WideToUtf8(d_ + "\\uninstaller.exe");
-  EXPECT_TRUE(lines.Has("kept " + program + ": the running uninstaller, left for the self-removal"))
+  EXPECT_TRUE(lines.Has("kept " + program + ": the running uninstaller, which can't remove its own file"))
       << lines.All();
   EXPECT_TRUE(lines.Has("finished " + WideToUtf8(d_) + ": 0 left")) << lines.All();
   EXPECT_TRUE(outcome.leftovers.empty());

@@ -106,4 +106,15 @@ void TempRegistryKey::SetText(const std::string& name, const std::wstring& value
   RegCloseKey(key);
 }
 
+bool MoveByShell(const std::wstring& caseDir, const std::vector<std::pair<std::string, std::string>>& moves) {
+  std::string request;
+  for (const auto& [from, to] : moves) request += from + " " + to + "\n";
+  const std::string dir = win32::ToAnsi(caseDir);
+  WriteBytes(dir + "\\move-request.tmp", request);
+  if (!MoveFileA((dir + "\\move-request.tmp").c_str(), (dir + "\\move-request").c_str())) return false;
+  // The shell step looks ten times a second; the limit only guards against one that has gone.
+  for (int wait = 0; wait < 600 && !PathExists(dir + "\\move-done"); ++wait) Sleep(50);
+  return DeleteFileA((dir + "\\move-done").c_str()) != FALSE;
+}
+
 }  // namespace testing_support

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace testing_support {
@@ -49,5 +50,10 @@ class TempRegistryKey {
 };
 
 std::string UniqueTag(const std::string& stem);
+
+// Has the shell step of the link layouts (make_links.sh) move names in a case's folder, in order
+// ("from to", relative to the case's folder, as the shell names them): Wine would move what a link
+// leads to if a Windows program renamed the link. True once they are moved.
+bool MoveByShell(const std::wstring& caseDir, const std::vector<std::pair<std::string, std::string>>& moves);
 
 }  // namespace testing_support

@@ -11,7 +11,7 @@ rm -rf "$base"
 mkdir -p "$base"
 base=$(cd "$base" && pwd -P)
 for c in default-link deep-links appdata-way appdata-link cleanup-link swap-outside swap-install \
-         planted hard-link; do
+         planted hard-link from-copy; do
   d="$base/$c"
   mkdir -p "$d/Game/bin" "$d/Game/data" "$d/outside/res/maps" "$d/outside/deep" "$d/way"
   echo a > "$d/Game/a.txt"
@@ -39,7 +39,10 @@ ln -s "$base/swap-outside/outside" "$base/swap-outside/spare"
 mkdir -p "$base/swap-install/Game/assetbundleres"
 echo g > "$base/swap-install/Game/assetbundleres/g.bundle"
 ln -s "$base/swap-install/outside" "$base/swap-install/spare"
-# An installation left with its program, and a link to plant in it before the finish.
+# An installation removed by a copy of the program, with a link to a folder outside in it.
+ln -s ../../outside/deep "$base/from-copy/Game/data/deeplink"
+# The program's installation, in which a link to a folder outside takes the program's name while
+# the finish page is up.
 ln -s "$base/planted/outside" "$base/planted/spare"
 # A read-only file of the installation that has a second name outside it.
 ln "$base/hard-link/outside/file.txt" "$base/hard-link/Game/data/twin.txt"
@@ -49,10 +52,9 @@ mkdir -p "$base/linked-parent/RealGames/Tolk2/bin" "$base/linked-parent/RealGame
 echo t > "$base/linked-parent/RealGames/Tolk2/bin/t.dll"
 echo o > "$base/linked-parent/RealGames/OtherGame/save.dat"
 ln -s RealGames "$base/linked-parent/LinkGames"
-# A temporary folder in which the removal log's name is taken by a link to another file.
-mkdir -p "$base/log-link"
-echo victim > "$base/log-link/victim.txt"
-ln -s "$base/log-link/victim.txt" "$base/log-link/tolk2_uninstall.log"
+# The removal log's folder as a link to a folder elsewhere.
+mkdir -p "$base/log-link/elsewhere"
+ln -s elsewhere "$base/log-link/logs"
 # Links for the file object's own tests: a link to a file, a dangling one, and a folder that
 # holds a link to a folder outside it.
 mkdir -p "$base/fileutil-links/a" "$base/fileutil-links/outside"

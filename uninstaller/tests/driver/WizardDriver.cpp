@@ -2,6 +2,8 @@
 
 #include "Win32Base/DpiAwareness.h"
 
+#include <tlhelp32.h>
+
 #include <chrono>
 #include <vector>
 
@@ -156,6 +158,38 @@ bool WizardProcess::Start(const std::wstring& program, const std::wstring& worki
   if (process_) CloseHandle(process_);
   process_ = pi.hProcess;
   id_ = pi.dwProcessId;
+  const size_t slash = program.find_last_of(L"\\/");
+  programName_ = slash == std::wstring::npos ? program : program.substr(slash + 1);
+  followed_ = false;
+  return true;
+}
+
+bool WizardProcess::Ended(DWORD milliseconds) {
+  if (WaitForSingleObject(process_, milliseconds) != WAIT_OBJECT_0) return false;
+  return !Follow();
+}
+
+bool WizardProcess::Follow() {
+  if (followed_ || programName_.empty()) return false;
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return false;
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof entry;
+  DWORD child = 0;
+  for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+    if (entry.th32ParentProcessID == id_ && _wcsicmp(entry.szExeFile, programName_.c_str()) == 0) {
+      child = entry.th32ProcessID;
+      break;
+    }
+  }
+  CloseHandle(snapshot);
+  if (!child) return false;
+  HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE, FALSE, child);
+  if (!process) return false;
+  CloseHandle(process_);
+  process_ = process;
+  id_ = child;
+  followed_ = true;
   return true;
 }
 
@@ -167,7 +201,7 @@ HWND WizardProcess::WaitForWindow(DWORD milliseconds, const wchar_t* className) 
       Sleep(300);  // its first paint
       return window_;
     }
-    if (WaitForSingleObject(process_, 50) == WAIT_OBJECT_0) return nullptr;
+    if (Ended(50)) return nullptr;
   }
   return nullptr;
 }
@@ -179,13 +213,18 @@ HWND WizardProcess::WaitForBox(const std::wstring& caption, DWORD milliseconds) 
       Sleep(200);
       return box;
     }
-    if (WaitForSingleObject(process_, 50) == WAIT_OBJECT_0) return nullptr;
+    if (Ended(50)) return nullptr;
   }
   return nullptr;
 }
 
 bool WizardProcess::WaitForExit(DWORD milliseconds, DWORD& exitCode) {
-  if (WaitForSingleObject(process_, milliseconds) != WAIT_OBJECT_0) return false;
+  const auto until = Clock::now() + std::chrono::milliseconds(milliseconds);
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+    if (WaitForSingleObject(process_, static_cast<DWORD>(left > 0 ? left : 0)) != WAIT_OBJECT_0) return false;
+    if (!Follow()) break;
+  }
   GetExitCodeProcess(process_, &exitCode);
   return true;
 }
@@ -259,7 +298,7 @@ bool WizardProcess::WaitForPage(Page page, DWORD milliseconds) {
   const auto until = Clock::now() + std::chrono::milliseconds(milliseconds);
   while (Clock::now() < until) {
     if (CurrentPage() == page) return true;
-    if (WaitForSingleObject(process_, 30) == WAIT_OBJECT_0) return false;
+    if (Ended(30)) return false;
   }
   return false;
 }

@@ -47,6 +47,8 @@ class WizardProcess {
 
   // Starts the program from another working directory, as the list of installed programs does.
   // With a diagnostics file, the program's error stream (the reports' transfer log) goes there.
+  // The uninstaller hands over to a copy of itself that it starts: from then on, the copy (a
+  // child of the same name) is the process driven and waited for.
   bool Start(const std::wstring& program, const std::wstring& workingDir,
              const std::wstring& diagnostics = std::wstring());
   DWORD id() const { return id_; }
@@ -58,7 +60,8 @@ class WizardProcess {
   // A message box or dialog of this process with this caption (any caption when it is empty);
   // nullptr when none comes in time.
   HWND WaitForBox(const std::wstring& caption, DWORD milliseconds);
-  // Ends with the exit code, or false when the process still runs after the limit.
+  // Ends with the exit code (the copy's, when the program handed over), or false when the process
+  // still runs after the limit.
   bool WaitForExit(DWORD milliseconds, DWORD& exitCode);
   void Kill();
 
@@ -72,6 +75,11 @@ class WizardProcess {
   unsigned LabelSignature();
 
  private:
+  // Whether the process driven has ended within the time and handed over to no copy.
+  bool Ended(DWORD milliseconds);
+  // Takes the started program's copy (its child of the same name) as the process from now on,
+  // once; false when there is none.
+  bool Follow();
   POINT AtScale(POINT layout) const;
   RECT AtScale(RECT layout) const;
   COLORREF PixelAt(int x, int y) const;
@@ -79,6 +87,8 @@ class WizardProcess {
   HANDLE process_ = nullptr;
   DWORD id_ = 0;
   HWND window_ = nullptr;
+  std::wstring programName_;
+  bool followed_ = false;
 };
 
 // Text of a message box, and a click on one of its buttons (IDOK, IDYES, IDNO).
