@@ -89,19 +89,17 @@ DWORD HandleAttributes(HANDLE handle) {
 }
 
 bool HandleIdentity(HANDLE handle, FileIdentity& identity) {
+  // The volume's serial number as every call gives it (the 32 bits that the older call reports of
+  // the newer call's 64), and the file's number as listings give it: one width everywhere.
   FILE_ID_INFO id{};
   if (GetFileInformationByHandleEx(handle, FileIdInfo, &id, sizeof id)) {
-    identity.volume = id.VolumeSerialNumber;
-    memcpy(&identity.fileLow, id.FileId.Identifier, 8);
-    memcpy(&identity.fileHigh, id.FileId.Identifier + 8, 8);
-    return identity.Known();
+    identity.volume = static_cast<uint32_t>(id.VolumeSerialNumber);
+  } else {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(handle, &info)) return false;
+    identity.volume = info.dwVolumeSerialNumber;
   }
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (!GetFileInformationByHandle(handle, &info)) return false;
-  identity.volume = info.dwVolumeSerialNumber;
-  identity.fileLow = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-  identity.fileHigh = 0;
-  return identity.Known();
+  return HandleFileNumber(handle, identity.file) && identity.Known();
 }
 
 bool HandleFileNumber(HANDLE handle, uint64_t& number) {

@@ -102,7 +102,7 @@ bool ListBelow(HeldRoot& root, HANDLE folder, size_t parent, const std::wstring&
     entry.parent = parent;
     entry.kind = KindOf(e.attributes);
     entry.readOnly = (e.attributes & FILE_ATTRIBUTE_READONLY) != 0;
-    entry.identity = FileIdentity{root.identity().volume, e.fileId, 0};
+    entry.identity = FileIdentity{root.identity().volume, e.fileId};
     entries.push_back(std::move(entry));
   }
   const size_t end = entries.size();
@@ -116,7 +116,7 @@ bool ListBelow(HeldRoot& root, HANDLE folder, size_t parent, const std::wstring&
       return false;
     }
     uint64_t number = 0;
-    const uint64_t listed = entries[i].identity.fileLow;
+    const uint64_t listed = entries[i].identity.file;
     // Entered only as the folder that was listed, as itself, and below root: anything else (a link
     // put in its place has a number of its own, one that this system followed has its target's)
     // is one more link to leave. Without a listed number the attributes tell. Everything below
@@ -127,7 +127,7 @@ bool ListBelow(HeldRoot& root, HANDLE folder, size_t parent, const std::wstring&
       entries[i].kind = EntryKind::Link;
       continue;
     }
-    entries[i].identity = FileIdentity{root.identity().volume, number, 0};
+    entries[i].identity = FileIdentity{root.identity().volume, number};
     // A copy: the listing below grows `entries`, which may move the path.
     const std::wstring path = entries[i].path;
     if (!ListBelow(root, child.get(), i, path, entries, failure)) return false;
@@ -163,7 +163,7 @@ HANDLE FolderFor(HeldRoot& root, const std::vector<TreeEntry>& entries, size_t f
     // The folder that was listed, by its identity: whatever has taken its name since (a link, a
     // folder moved in) is something else, and nothing in it is the removal's.
     uint64_t number = 0;
-    if (!HandleFileNumber(folder.get(), number) || number != step.identity.fileLow) {
+    if (!HandleFileNumber(folder.get(), number) || number != step.identity.file) {
       status = RemoveStatus::Outside;
       return nullptr;
     }

@@ -113,7 +113,7 @@ AcquiredRoot AcquireRoot(const std::wstring& text, const RootContext& context) {
     if (!HandleIdentity(child.get(), identity)) return refuse(RootRefusal::Unreadable, GetLastError());
     // What the listing showed must be what was opened: a folder swapped for a link in between
     // (or a link that this system followed although it was asked not to) is something else.
-    if (entry->fileId != 0 && identity.fileLow != entry->fileId) return refuse(RootRefusal::Changed);
+    if (entry->fileId != 0 && identity.file != entry->fileId) return refuse(RootRefusal::Changed);
     out.chain.push_back(identity);
     path += L"\\" + entry->name;
     parent = std::move(folder);
@@ -155,7 +155,7 @@ bool FindSubfolder(const HeldRoot& root, const std::wstring& name, FileIdentity&
     const DWORD attributes = HandleAttributes(folder.get());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return false;
     if (!HandleIdentity(folder.get(), identity)) return false;
-    return entry.fileId == 0 || identity.fileLow == entry.fileId;
+    return entry.fileId == 0 || identity.file == entry.fileId;
   }
   return false;
 }

@@ -56,7 +56,7 @@ TEST(RootTextRefusal, OnlyAFullDrivePathPasses) {
             (std::vector<std::wstring>{L"Games", L"Tolk2"}));
 }
 
-FileIdentity Id(uint64_t n) { return FileIdentity{7, n, 0}; }
+FileIdentity Id(uint64_t n) { return FileIdentity{7, n}; }
 
 uninst::ProtectedFolder Folder(uint64_t id, std::vector<FileIdentity> above, const wchar_t* path) {
   return uninst::ProtectedFolder{Id(id), std::move(above), path};
