@@ -4,6 +4,7 @@
 #include <winternl.h>
 
 #include <cwchar>
+#include <vector>
 
 #include "FileHandles.h"
 
@@ -24,30 +25,64 @@ std::wstring SystemWindowsFolder() {
   return folder;
 }
 
-// The folder as itself: a link (a junction, a symbolic link) in its place shows as a reparse
-// point on the handle, which is refused; so is a file.
-bool OpenAsItself(const std::wstring& path, HeldPlace& place) {
-  win32::UniqueHandle folder(CreateFileW(path.c_str(), FILE_LIST_DIRECTORY | FILE_ADD_FILE | FILE_TRAVERSE | DELETE | SYNCHRONIZE,
-                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
-                                         nullptr));
-  if (!folder) return false;
-  const DWORD attributes = HandleAttributes(folder.get());
-  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY) ||
-      (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+constexpr DWORD kFolderAccess = FILE_LIST_DIRECTORY | FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | FILE_TRAVERSE |
+                                FILE_READ_ATTRIBUTES | DELETE | SYNCHRONIZE;
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// The parent, a folder of the system's own (the Windows folder's Temp or Logs), by its path.
+win32::UniqueHandle OpenParent(const std::wstring& path) {
+  return win32::UniqueHandle(CreateFileW(path.c_str(), FILE_LIST_DIRECTORY | FILE_ADD_SUBDIRECTORY | FILE_TRAVERSE | SYNCHRONIZE,
+                                         kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+}
+
+void Split(const std::wstring& path, std::wstring& parent, std::wstring& name) {
+  const size_t cut = path.find_last_of(L'\\');
+  parent = cut == std::wstring::npos ? std::wstring() : path.substr(0, cut);
+  name = cut == std::wstring::npos ? path : path.substr(cut + 1);
+}
+
+// The folder `name` in the held parent, as itself: the parent's listing must show a folder that is
+// no link (some systems follow a link even when asked to open it as itself, so the handle alone
+// can't tell), and the folder opened must be the one listed.
+bool OpenAsItselfIn(HANDLE parent, const std::wstring& parentPath, const std::wstring& name, HeldPlace& place) {
+  std::vector<FolderEntry> entries;
+  DWORD error = 0;
+  if (!ReadFolder(parent, entries, error)) return false;
+  const FolderEntry* entry = nullptr;
+  for (const FolderEntry& e : entries) {
+    if (SameElementName(e.name, name)) entry = &e;
+  }
+  if (!entry || (entry->attributes & FILE_ATTRIBUTE_REPARSE_POINT) || !(entry->attributes & FILE_ATTRIBUTE_DIRECTORY)) {
     SetLastError(ERROR_CANT_ACCESS_FILE);
     return false;
   }
+  win32::UniqueHandle folder = OpenInFolder(parent, entry->name, kFolderAccess, kShareAll, FILE_DIRECTORY_FILE, error);
+  uint64_t number = 0;
+  const DWORD attributes = folder ? HandleAttributes(folder.get()) : INVALID_FILE_ATTRIBUTES;
+  if (!folder || attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
+      !HandleFileNumber(folder.get(), number) || (entry->fileId != 0 && number != entry->fileId)) {
+    SetLastError(folder ? ERROR_CANT_ACCESS_FILE : error);
+    return false;
+  }
   place.handle = std::move(folder);
-  place.path = path;
+  place.path = parentPath + L"\\" + entry->name;
   return true;
 }
 
-bool MakeFolder(const std::wstring& path, const wchar_t* sddl) {
+// A new folder `name` in the held parent, made with the descriptor: never one that is there.
+bool MakeIn(HANDLE parent, const std::wstring& parentPath, const std::wstring& name, const wchar_t* sddl,
+            HeldPlace& place, DWORD& error) {
   win32::LocalMemory descriptor = DescriptorFromSddl(sddl);
-  if (!descriptor) return false;
-  SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor.get(), FALSE};
-  return CreateDirectoryW(path.c_str(), &attributes) != FALSE;
+  if (!descriptor) {
+    error = GetLastError();
+    return false;
+  }
+  win32::UniqueHandle folder =
+      CreateInFolder(parent, name, kFolderAccess, kShareAll, FILE_DIRECTORY_FILE, descriptor.get(), error);
+  if (!folder) return false;
+  place.handle = std::move(folder);
+  place.path = parentPath + L"\\" + name;
+  return true;
 }
 
 }  // namespace
@@ -71,39 +106,45 @@ std::wstring RemovalLogFolderPath() {
 bool MakeFreshFolder(const std::wstring& parent, const std::wstring& stem, const wchar_t* sddl,
                      HeldPlace& place) {
   if (parent.empty()) return false;
+  win32::UniqueHandle held = OpenParent(parent);
+  if (!held) return false;
   LARGE_INTEGER now{};
   QueryPerformanceCounter(&now);
   for (unsigned attempt = 0; attempt < 32; ++attempt) {
     wchar_t name[64];
     swprintf(name, sizeof name / sizeof *name, L"-%lu-%llx", GetCurrentProcessId(),
              static_cast<unsigned long long>(now.QuadPart) + attempt);
-    const std::wstring path = parent + L"\\" + stem + name;
-    if (!MakeFolder(path, sddl)) {
-      // Another name only when this one was taken; any other failure would repeat.
-      if (GetLastError() == ERROR_ALREADY_EXISTS) continue;
+    DWORD error = 0;
+    if (MakeIn(held.get(), parent, stem + name, sddl, place, error)) return true;
+    // Another name only when this one was taken (by anything: a link is never opened); any other
+    // failure would repeat.
+    if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) {
+      SetLastError(error);
       return false;
     }
-    return OpenAsItself(path, place);
   }
   return false;
 }
 
 bool OpenOrMakeFolder(const std::wstring& path, const wchar_t* sddl, HeldPlace& place) {
-  if (path.empty()) return false;
-  if (!MakeFolder(path, sddl)) {
-    const DWORD error = GetLastError();
-    if (error == ERROR_PATH_NOT_FOUND) {
-      // Its parent is a folder of the system's own; where the system lacks it, it is made as the
-      // system would have, with the descriptor it inherits.
-      const size_t cut = path.find_last_of(L'\\');
-      if (cut == std::wstring::npos || cut < 3) return false;
-      CreateDirectoryW(path.substr(0, cut).c_str(), nullptr);
-      if (!MakeFolder(path, sddl) && GetLastError() != ERROR_ALREADY_EXISTS) return false;
-    } else if (error != ERROR_ALREADY_EXISTS) {
-      return false;
-    }
+  std::wstring parentPath, name;
+  Split(path, parentPath, name);
+  if (parentPath.size() < 3 || name.empty()) return false;
+  win32::UniqueHandle parent = OpenParent(parentPath);
+  if (!parent && GetLastError() == ERROR_FILE_NOT_FOUND) {
+    // Its parent is a folder of the system's own; where the system lacks it, it is made as the
+    // system would have, with the descriptor it inherits.
+    CreateDirectoryW(parentPath.c_str(), nullptr);
+    parent = OpenParent(parentPath);
   }
-  return OpenAsItself(path, place);
+  if (!parent) return false;
+  DWORD error = 0;
+  if (MakeIn(parent.get(), parentPath, name, sddl, place, error)) return true;
+  if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) {
+    SetLastError(error);
+    return false;
+  }
+  return OpenAsItselfIn(parent.get(), parentPath, name, place);
 }
 
 win32::UniqueHandle MakeNewFile(const HeldPlace& place, const std::wstring& name, DWORD access,

@@ -28,19 +28,22 @@ uint64_t AsNumber(HANDLE handle) { return static_cast<uint64_t>(reinterpret_cast
 
 }  // namespace
 
-// Mapped as an image, the system tells whether both views come from one file; a name would only
-// tell what is called so now.
+// The system tells whether two views come from one file (the file's own section pointers, not its
+// name or bytes); a name would only tell what is called so now. A plain data view of the file is
+// enough and maps no image (Wine also gives a program named like one of its own an image that
+// compares unlike its file).
 bool IsRunningProgramFile(HANDLE image) {
   using SameFiles = NTSTATUS(NTAPI*)(PVOID, PVOID);
   const auto same = reinterpret_cast<SameFiles>(
       reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtAreMappedFilesTheSame")));
   if (!same) return false;
-  win32::UniqueHandle mapping(CreateFileMappingW(image, nullptr, PAGE_READONLY | SEC_IMAGE, 0, 0, nullptr));
+  win32::UniqueHandle mapping(CreateFileMappingW(image, nullptr, PAGE_READONLY, 0, 0, nullptr));
   if (!mapping) return false;
   void* view = MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, 0);
   if (!view) return false;
   const NTSTATUS status = same(GetModuleHandleW(nullptr), view);
   UnmapViewOfFile(view);
+  SetLastError(RtlNtStatusToDosError(status));
   return status >= 0;
 }
 
@@ -143,7 +146,7 @@ bool StartCopy(const std::wstring& installDir, HANDLE lock, std::string& why) {
     return false;
   }
   if (!IsRunningProgramFile(image.get())) {
-    why = "the file by the program's name is not the program that runs";
+    why = "the file by the program's name is not the program that runs (error " + std::to_string(GetLastError()) + ")";
     return false;
   }
   HeldPlace place;
@@ -158,7 +161,7 @@ bool StartCopy(const std::wstring& installDir, HANDLE lock, std::string& why) {
 
   // What the copy inherits: this process, to wait for; the lock; the installation's folder, whose
   // identity must be the path's.
-  win32::UniqueHandle parent = Inheritable(GetCurrentProcess(), SYNCHRONIZE, 0);
+  win32::UniqueHandle parent(OpenProcess(SYNCHRONIZE, TRUE, GetCurrentProcessId()));
   win32::UniqueHandle heldLock = Inheritable(lock, 0, DUPLICATE_SAME_ACCESS);
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   win32::UniqueHandle folder(CreateFileW(installDir.c_str(), FILE_READ_ATTRIBUTES,
@@ -174,7 +177,8 @@ bool StartCopy(const std::wstring& installDir, HANDLE lock, std::string& why) {
   if (!copied) {
     why = "the program could not be copied (error " + std::to_string(copy ? GetLastError() : error) + ")";
   } else if (!parent || !heldLock || !folder) {
-    why = "the hand-over's handles could not be made (error " + std::to_string(GetLastError()) + ")";
+    why = std::string("the hand-over's handles could not be made (") + (!parent ? "process" : !heldLock ? "lock" : "folder") +
+          ", error " + std::to_string(GetLastError()) + ")";
   } else {
     copy.reset();
     CopyHandOver handOver{AsNumber(parent.get()), AsNumber(heldLock.get()), AsNumber(folder.get()), installDir};

@@ -151,6 +151,9 @@ TEST_F(LinkedInstallation, AnInstallationReachedThroughALinkedParent) {
   }
   for (const std::wstring& appData : {dir + L"\\LinkGames", real}) {
     SCOPED_TRACE(win32::ToUtf8(appData));
+    // The installation goes whole each time, its folder with it: laid out again.
+    MakeDirs(win32::ToAnsi(real) + "\\Tolk2\\bin");
+    WriteBytes(win32::ToAnsi(real) + "\\Tolk2\\bin\\t.dll", "t");
     RecordingObserver observer(false);
     const auto outcome =
         uninst::RemoveInstallation(uninst::RemovalJob(real + L"\\Tolk2", appData, key_.path(), ""), observer);

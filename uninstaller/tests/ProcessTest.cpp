@@ -96,8 +96,8 @@ class UninstallerProcess : public ::testing::Test {
     ASSERT_TRUE(process.WaitForExit(60000, code));
     EXPECT_EQ(code, 0u);
   }
-  // The finish button, then the batch that removes what the running program couldn't.
-  void FinishAndExpectSelfRemoval(WizardProcess& process, const DemoInstallation& inst) {
+  // The finish button; the program ends and nothing of the installation is left.
+  void FinishAndExpectNothingLeft(WizardProcess& process, const DemoInstallation& inst) {
     process.Click(drive::kFinishButton);
     ExpectEndsWithZero(process);
     EXPECT_TRUE(drive::Eventually([&] { return !inst.InstallationPresent(); }, std::chrono::seconds(60)));
@@ -203,8 +203,11 @@ TEST_F(UninstallerProcess, ResourcesInsideGoWhenTheUserSaysNo) {
   ASSERT_NE(box, nullptr);
   ASSERT_TRUE(drive::AnswerBox(box, IDNO));
   ASSERT_TRUE(wizard.WaitForPage(Page::Finish, 120000));
-  EXPECT_EQ(inst->FilesLeft(), 1u);
-  FinishAndExpectSelfRemoval(wizard, *inst);
+  // Everything went while the page was coming, the program's file and the folder too: the wizard
+  // runs from its copy.
+  EXPECT_EQ(inst->FilesLeft(), 0u);
+  EXPECT_FALSE(inst->InstallationPresent());
+  FinishAndExpectNothingLeft(wizard, *inst);
   EXPECT_TRUE(inst->SiblingIntact());
   const auto requests = recorder.requests();
   ASSERT_EQ(requests.size(), 2u);
@@ -358,7 +361,7 @@ TEST_F(UninstallerProcess, AResourceFolderBelowWindowsIsLeftAloneAndTheFinishPag
   Screenshot(window, L"uninstaller_6_foreign_resources_kept");
   EXPECT_EQ(ReadBytes(foreign + "\\drivers\\system.sys"), "s");
   EXPECT_TRUE(inst->AppDataRecorded());
-  FinishAndExpectSelfRemoval(wizard, *inst);
+  FinishAndExpectNothingLeft(wizard, *inst);
   EXPECT_EQ(ReadBytes(foreign + "\\drivers\\system.sys"), "s");
   uninst::file_util().RemoveAll(foreign);
 }
@@ -443,7 +446,7 @@ TEST_F(UninstallerProcess, ASilentReportServerHoldsNeitherTheWindowNorTheReports
   EXPECT_EQ(probe.Unanswered(), 0);
   EXPECT_EQ(silent.requests().size(), 1u);  // the event, still unanswered
 
-  FinishAndExpectSelfRemoval(wizard, *inst);
+  FinishAndExpectNothingLeft(wizard, *inst);
   const auto requests = silent.requests();
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(requests[1].RequestLine(), "POST /api/uninstallFeedback/save HTTP/1.1");

@@ -81,10 +81,11 @@ TEST(RemovalLog, TwoRemovalsAtOnceEachKeepTheirLog) {
 TEST(RemovalLog, TheUsersTemporaryFolderDecidesNothing) {
   TempDir folder("usertemp");
   TemporaryFolder temp(folder.wide());
+  const std::string line = "where am I " + UniqueTag("usertemp");
   std::wstring file;
   {
     const uninst::RemovalLog log = uninst::StandardRemovalLog();
-    log.Note("where am I");
+    log.Note(line);
     file = log.file();
   }
   wchar_t windows[MAX_PATH] = {};
@@ -94,7 +95,7 @@ TEST(RemovalLog, TheUsersTemporaryFolderDecidesNothing) {
             CSTR_EQUAL)
       << win32::ToUtf8(file);
   EXPECT_TRUE(Logs(folder.wide()).empty());
-  EXPECT_EQ(LogsWith(uninst::RemovalLogFolder(), "uninstall: where am I\r\n"), 1u);
+  EXPECT_EQ(LogsWith(uninst::RemovalLogFolder(), "uninstall: " + line + "\r\n"), 1u);
 }
 
 // Whatever bears the name the log would take (here a second name of another file) is never

@@ -302,10 +302,12 @@ TEST(RemoveInstallation, WhatAUsersValueNamedIsMeantForThatUsersRights) {
     uninst::RemoveInstallation(uninst::RemovalJob(win32::FromAnsi(d), win32::FromAnsi(r), "", ""), observer, files);
     EXPECT_FALSE(PathExists(r));
     EXPECT_EQ(files.asUser, (std::vector<std::string>{"list " + r, "remove " + r + "\\r.bundle", "remove " + r}));
-    EXPECT_EQ(files.asProgram, (std::vector<std::string>{"list " + d, "remove " + d + "\\game.dll"}));
+    EXPECT_EQ(files.asProgram,
+              (std::vector<std::string>{"list " + d, "remove " + d + "\\game.dll", "remove " + d}));
     EXPECT_FALSE(ActingAsLimitedUser());
   }
   {
+    CreateDirectoryA(d.c_str(), nullptr);
     SCOPED_TRACE("a clean-up: all of the folder its installer.ini names, as the user");
     TempRegistryKey key("meantrights");
     WriteBytes(d + "\\installer.ini", "[Settings]\nINSTDIR=" + d + "\nREGISTER_KEY=" + key.path() + "\n");
