@@ -85,6 +85,27 @@ bool MakeIn(HANDLE parent, const std::wstring& parentPath, const std::wstring& n
   return true;
 }
 
+// Tries "<stem>-<process>-<n><extension>" until `make` succeeds, on to the next name only when
+// the last one was taken (by anything: what bears a name is never opened); false on any other
+// failure, which would repeat.
+template <typename Make>
+bool TryFreshNames(const std::wstring& stem, const std::wstring& extension, Make make) {
+  LARGE_INTEGER now{};
+  QueryPerformanceCounter(&now);
+  for (unsigned attempt = 0; attempt < 32; ++attempt) {
+    wchar_t number[64];
+    swprintf(number, sizeof number / sizeof *number, L"-%lu-%llx", GetCurrentProcessId(),
+             static_cast<unsigned long long>(now.QuadPart) + attempt);
+    DWORD error = 0;
+    if (make(stem + number + extension, error)) return true;
+    if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) {
+      SetLastError(error);
+      return false;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 win32::LocalMemory DescriptorFromSddl(const wchar_t* sddl) {
@@ -103,27 +124,31 @@ std::wstring RemovalLogFolderPath() {
   return windows.empty() ? windows : windows + L"\\Logs\\tolk2";
 }
 
+bool HoldSystemFolder(const std::wstring& path, HeldPlace& place) {
+  if (path.empty()) return false;
+  place.handle = OpenParent(path);
+  place.path = path;
+  return static_cast<bool>(place.handle);
+}
+
 bool MakeFreshFolder(const std::wstring& parent, const std::wstring& stem, const wchar_t* sddl,
                      HeldPlace& place) {
-  if (parent.empty()) return false;
-  win32::UniqueHandle held = OpenParent(parent);
-  if (!held) return false;
-  LARGE_INTEGER now{};
-  QueryPerformanceCounter(&now);
-  for (unsigned attempt = 0; attempt < 32; ++attempt) {
-    wchar_t name[64];
-    swprintf(name, sizeof name / sizeof *name, L"-%lu-%llx", GetCurrentProcessId(),
-             static_cast<unsigned long long>(now.QuadPart) + attempt);
-    DWORD error = 0;
-    if (MakeIn(held.get(), parent, stem + name, sddl, place, error)) return true;
-    // Another name only when this one was taken (by anything: a link is never opened); any other
-    // failure would repeat.
-    if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) {
-      SetLastError(error);
-      return false;
-    }
-  }
-  return false;
+  HeldPlace held;
+  if (!HoldSystemFolder(parent, held)) return false;
+  return TryFreshNames(stem, std::wstring(), [&](const std::wstring& name, DWORD& error) {
+    return MakeIn(held.handle.get(), parent, name, sddl, place, error);
+  });
+}
+
+win32::UniqueHandle MakeFreshFile(const HeldPlace& folder, const std::wstring& stem, const std::wstring& extension,
+                                  DWORD access, const wchar_t* sddl, std::wstring& path) {
+  win32::UniqueHandle file;
+  TryFreshNames(stem, extension, [&](const std::wstring& name, DWORD& error) {
+    file = MakeNewFile(folder, name, access, sddl, error);
+    if (file) path = folder.path + L"\\" + name;
+    return static_cast<bool>(file);
+  });
+  return file;
 }
 
 bool OpenOrMakeFolder(const std::wstring& path, const wchar_t* sddl, HeldPlace& place) {

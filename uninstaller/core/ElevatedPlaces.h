@@ -45,6 +45,9 @@ struct HeldPlace {
   std::wstring path;
 };
 
+// Opens a folder of the system's own (the Windows folder's Temp) by its path, and holds it.
+bool HoldSystemFolder(const std::wstring& path, HeldPlace& place);
+
 // Makes a new folder "<parent>\<stem>-<process>-<n>" with the descriptor (SDDL); never takes one
 // that exists (someone else's, or a link). False when none could be made.
 bool MakeFreshFolder(const std::wstring& parent, const std::wstring& stem, const wchar_t* sddl,
@@ -59,6 +62,11 @@ bool OpenOrMakeFolder(const std::wstring& path, const wchar_t* sddl, HeldPlace& 
 // else the folder's inherited one. The handle is checked to be a plain file with one name.
 win32::UniqueHandle MakeNewFile(const HeldPlace& place, const std::wstring& name, DWORD access,
                                 const wchar_t* sddl, DWORD& error);
+
+// A new file "<stem>-<process>-<n><extension>" in the held folder, as MakeNewFile makes one; path
+// receives its full path. Empty when none could be made.
+win32::UniqueHandle MakeFreshFile(const HeldPlace& folder, const std::wstring& stem, const std::wstring& extension,
+                                  DWORD access, const wchar_t* sddl, std::wstring& path);
 
 // The descriptor an SDDL text describes, for the calls that take one; null when it is not valid.
 win32::LocalMemory DescriptorFromSddl(const wchar_t* sddl);

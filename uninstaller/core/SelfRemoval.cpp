@@ -1,6 +1,5 @@
 #include "SelfRemoval.h"
 
-#include <sddl.h>
 #include <shellapi.h>
 #include <shlobj.h>
 
@@ -67,43 +66,24 @@ std::vector<wchar_t> HelperEnvironment(const std::wstring& program, const std::w
   return block;
 }
 
-// A new file only: an existing one (even of our own name) may have been put there by someone else.
-// Only SYSTEM and the administrators may touch the batch: it runs with administrator rights, so a
-// file that the user's other programs could rewrite would run their commands with those rights.
-win32::UniqueHandle CreateAdministratorsOnlyFile(const std::wstring& path) {
-  win32::LocalMemory descriptor = DescriptorFromSddl(kAdministratorsOnly);
-  if (!descriptor) return win32::UniqueHandle();
-  SECURITY_ATTRIBUTES attributes{sizeof(attributes), descriptor.get(), FALSE};
-  return win32::UniqueHandle(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &attributes,
-                                         CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-}
-
+// A new file only, in the system's temporary folder: an existing one (even of our own name) may
+// have been put there by someone else. Only SYSTEM and the administrators may touch the batch: it
+// runs with administrator rights, so a file that the user's other programs could rewrite would run
+// their commands with those rights.
 std::wstring WriteFreshBatch(bool removeDirectory) {
-  const std::wstring folder = SelfRemovalFolder();
-  if (folder.empty()) return std::wstring();
+  HeldPlace temp;
+  if (!HoldSystemFolder(SelfRemovalFolder(), temp)) return std::wstring();
   const std::string text = SelfRemovalBatchText(removeDirectory);
-  LARGE_INTEGER now{};
-  QueryPerformanceCounter(&now);
-  for (unsigned attempt = 0; attempt < 16; ++attempt) {
-    wchar_t name[96];
-    swprintf(name, sizeof name / sizeof *name, L"\\DeleteBat-%lu-%llx.bat", GetCurrentProcessId(),
-             static_cast<unsigned long long>(now.QuadPart) + attempt);
-    const std::wstring batch = folder + name;
-    win32::UniqueHandle file = CreateAdministratorsOnlyFile(batch);
-    if (!file) {
-      // Another name only when this one was taken; any other failure would repeat.
-      if (GetLastError() == ERROR_FILE_EXISTS) continue;
-      return std::wstring();
-    }
-    DWORD written = 0;
-    if (WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
-        written == text.size()) {
-      return batch;
-    }
-    file.reset();
-    DeleteFileW(batch.c_str());
-    return std::wstring();
+  std::wstring batch;
+  win32::UniqueHandle file = MakeFreshFile(temp, L"DeleteBat", L".bat", GENERIC_WRITE | DELETE, kAdministratorsOnly, batch);
+  if (!file) return std::wstring();
+  DWORD written = 0;
+  if (WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
+      written == text.size()) {
+    return batch;
   }
+  FILE_DISPOSITION_INFO disposition{TRUE};
+  SetFileInformationByHandle(file.get(), FileDispositionInfo, &disposition, sizeof disposition);
   return std::wstring();
 }
 
