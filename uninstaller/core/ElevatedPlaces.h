@@ -16,7 +16,7 @@
 // - The removal log (RemovalLog): %SystemRoot%\Logs\tolk2, made with a descriptor that lets only
 //   SYSTEM and the administrators write (users may read what was removed), held as itself; each
 //   log is a new file made through that handle.
-// - The licence and privacy pages (DesktopShellOpen): started by the desktop's shell as the
+// - The licence and privacy pages (PageOpener, DesktopShell): started by the desktop's shell as the
 //   signed-in user, or shown as an address; never started by this process.
 // - Libraries: only those the system keeps as known libraries are imported by name; every other
 //   one is bound from the system folder at its first call.
