@@ -25,7 +25,7 @@ PageOpening OpenPageAsSignedInUser(HWND owner, const std::wstring& address, Desk
   ::OutputDebugStringW(win32::Widen(CP_UTF8, line).c_str());
   if (result.started()) return PageOpening::kThroughDesktopShell;
   ::MessageBoxW(owner, PageNoticeText(address).c_str(), kPageNoticeCaption,
-                MB_OK | MB_ICONINFORMATION);
+                MB_OK);
   return PageOpening::kAddressShown;
 }
 

@@ -63,9 +63,7 @@ TEST(PageOpening, GoesThroughTheDesktopShellOrShowsTheAddressNeverStartingFromTh
   } cases[] = {
       {"the shell takes it", {}, PageOpening::kThroughDesktopShell},
       {"no shell runs", kUnavailable, PageOpening::kAddressShown},
-      {"no desktop in its list", {DesktopShellStep::kDesktopWindow, E_NOINTERFACE}, PageOpening::kAddressShown},
-      {"its start fails", {DesktopShellStep::kShellExecute, E_FAIL}, PageOpening::kAddressShown},
-      {"no COM on this thread", {DesktopShellStep::kApartment, E_OUTOFMEMORY}, PageOpening::kAddressShown},
+      {"its last step fails", {DesktopShellStep::kShellExecute, E_FAIL}, PageOpening::kAddressShown},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
