@@ -1,9 +1,8 @@
 #include "DlgMain.h"
 
-#include <shellapi.h>
-
 #include <cstdio>
 
+#include "PageOpener.h"
 #include "TextUtil.h"
 #include "Win32Base/TextConvert.h"
 
@@ -13,10 +12,6 @@ namespace {
 
 // Host of the game's web pages, fixed when the program is built.
 const std::wstring kWebHost = TOLK_LICENCE_HOST_W;
-
-void OpenWithShell(const std::wstring& address) {
-  ::ShellExecuteW(nullptr, L"open", address.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-}
 
 void TraceConsent(bool clickedState) {
   char line[32];
@@ -29,7 +24,10 @@ void TraceConsent(bool clickedState) {
 std::wstring LicenceAddress() { return L"https://" + kWebHost + L"/protocal/licence.html"; }
 std::wstring PrivacyAddress() { return L"https://" + kWebHost + L"/protocal/privacy.html"; }
 
-CDlgMain::CDlgMain() : m_openLink(OpenWithShell) {}
+CDlgMain::CDlgMain()
+    : m_openLink([this](const std::wstring& address) {
+        uninst::OpenPageAsSignedInUser(m_hWnd, address, *m_desktopShell);
+      }) {}
 
 CDlgMain::~CDlgMain() = default;
 

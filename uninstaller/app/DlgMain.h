@@ -6,6 +6,7 @@
 #include <string>
 
 #include "WindowKit/WindowKit.h"
+#include "DesktopShell.h"
 #include "RemovalEngine.h"
 #include "ScriptBindings.h"
 
@@ -50,8 +51,12 @@ class CDlgMain : public WindowKit::WindowImplBase {
 
   ScriptBindings m_scriptBindings;
   ScriptCallback m_scriptCallback;
-  // Where the licence and privacy links go: the user's browser through the shell.
+  // Where the licence and privacy links go. By default the page opens as the signed-in user
+  // through m_desktopShell, or the address is shown in a box: never started from this elevated
+  // process.
   std::function<void(const std::wstring&)> m_openLink;
+  // The desktop's shell that the default m_openLink goes through; never null.
+  uninst::DesktopShell* m_desktopShell = &uninst::TheDesktopShell();
 
  protected:
   LPCTSTR GetWindowClassName() const override { return L"CDlgMain"; }

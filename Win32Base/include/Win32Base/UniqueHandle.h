@@ -92,6 +92,14 @@ struct ComTraits {
   static void Close(Value v) { v->Release(); }
 };
 
+// Strings that COM's automation calls take and hand out.
+struct BstrTraits {
+  using Value = BSTR;
+  static Value Empty() { return nullptr; }
+  static bool IsEmpty(Value v) { return v == nullptr; }
+  static void Close(Value v) { SysFreeString(v); }
+};
+
 using UniqueHandle = UniqueResource<KernelHandleTraits>;
 using FindHandle = UniqueResource<FindHandleTraits>;
 using RegistryKey = UniqueResource<RegistryKeyTraits>;
@@ -102,6 +110,7 @@ using TaskMemory = UniqueResource<TaskMemoryTraits<Pointer>>;
 using ItemIdList = TaskMemory<PIDLIST_ABSOLUTE>;
 template <typename Interface>
 using ComPtr = UniqueResource<ComTraits<Interface>>;
+using Bstr = UniqueResource<BstrTraits>;
 
 // For QueryInterface-style calls that hand a new reference out through a void**.
 template <typename Interface>
@@ -119,6 +128,9 @@ struct Variant {
 };
 
 // COM in a single-threaded apartment for the life of the object, on the thread that made it.
+// A thread that had COM already keeps what it had: its own single-threaded apartment is joined
+// (and left again as often as it was entered), and a thread of the multi-threaded apartment stays
+// in it, never uninitialised by us.
 class ComApartment {
  public:
   ComApartment() : result_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
@@ -127,7 +139,12 @@ class ComApartment {
   }
   ComApartment(const ComApartment&) = delete;
   ComApartment& operator=(const ComApartment&) = delete;
+  // This thread is in a single-threaded apartment.
   bool ok() const { return SUCCEEDED(result_); }
+  // COM can be called on this thread: a single-threaded apartment, or the multi-threaded one
+  // that the thread had joined before.
+  bool usable() const { return SUCCEEDED(result_) || result_ == RPC_E_CHANGED_MODE; }
+  HRESULT result() const { return result_; }
 
  private:
   HRESULT result_;
