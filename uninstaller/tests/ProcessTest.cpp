@@ -32,18 +32,27 @@ namespace {
 const std::wstring kCaptionNotice = L"提示";
 
 // The folders of running copies in the system's temporary folder, by name.
-std::wstring CopyFoldersLeft() {
+std::set<std::wstring> CopyFolders() {
   wchar_t windows[MAX_PATH] = {};
   GetSystemWindowsDirectoryW(windows, MAX_PATH);
   const std::wstring temp = std::wstring(windows) + L"\\Temp\\";
-  std::wstring names;
+  std::set<std::wstring> names;
   WIN32_FIND_DATAW found;
   HANDLE search = FindFirstFileW((temp + L"tolk2-uninstall-*").c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return names;
   do {
-    names += std::wstring(found.cFileName) + L" ";
+    names.insert(found.cFileName);
   } while (FindNextFileW(search, &found));
   FindClose(search);
+  return names;
+}
+
+// Those that were not there before (a killed copy leaves its folder).
+std::wstring NewCopyFolders(const std::set<std::wstring>& before) {
+  std::wstring names;
+  for (const std::wstring& name : CopyFolders()) {
+    if (!before.count(name)) names += name + L" ";
+  }
   return names;
 }
 const std::wstring kCaptionRemoval = L"卸载提示";
@@ -227,6 +236,7 @@ TEST_F(UninstallerProcess, ANameReplacedWhileTheFinishPageIsUpIsNotActedOn) {
   const std::wstring layout = links + L"\\planted";
   const std::string outside = win32::ToAnsi(layout) + "\\outside";
   ASSERT_TRUE(PathExists(outside + "\\file.txt")) << "the layout is made once per test run";
+  const std::set<std::wstring> copiesBefore = CopyFolders();
   LoopbackServer recorder;
   InstallationOptions options;
   options.withResources = false;
@@ -257,8 +267,8 @@ TEST_F(UninstallerProcess, ANameReplacedWhileTheFinishPageIsUpIsNotActedOn) {
     EXPECT_TRUE(PathExists(outside + file)) << outside + file;
   }
   // The copy and its folder are gone too.
-  EXPECT_TRUE(drive::Eventually([] { return CopyFoldersLeft().empty(); }, std::chrono::seconds(60)))
-      << win32::ToUtf8(CopyFoldersLeft());
+  EXPECT_TRUE(drive::Eventually([&] { return NewCopyFolders(copiesBefore).empty(); }, std::chrono::seconds(60)))
+      << win32::ToUtf8(NewCopyFolders(copiesBefore));
 }
 
 TEST_F(UninstallerProcess, ASecondStartIsRefusedAndCancelRemovesNothing) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdint>
 #include <cwchar>
 #include <string>
 #include <vector>
@@ -57,6 +58,14 @@ std::wstring EnvironmentWide(const wchar_t* name) {
   return n > 0 && n < MAX_PATH ? std::wstring(value, n) : std::wstring();
 }
 
+// The logs stay in the system's folder from run to run, and process numbers repeat under Wine: a
+// line is told apart by the time it was written too.
+std::string TagOfThisRun(const std::string& stem) {
+  FILETIME now{};
+  GetSystemTimeAsFileTime(&now);
+  return UniqueTag(stem) + "-" + std::to_string((static_cast<uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime);
+}
+
 size_t LogsWith(const std::wstring& folder, const std::string& line) {
   size_t n = 0;
   for (const std::string& log : Logs(folder)) n += log.find(line) != std::string::npos;
@@ -64,7 +73,7 @@ size_t LogsWith(const std::wstring& folder, const std::string& line) {
 }
 
 TEST(RemovalLog, TwoRemovalsAtOnceEachKeepTheirLog) {
-  const std::string tag = UniqueTag("twologs");
+  const std::string tag = TagOfThisRun("twologs");
   {
     const uninst::RemovalLog first = uninst::StandardRemovalLog();
     const uninst::RemovalLog second = uninst::StandardRemovalLog();
@@ -81,7 +90,7 @@ TEST(RemovalLog, TwoRemovalsAtOnceEachKeepTheirLog) {
 TEST(RemovalLog, TheUsersTemporaryFolderDecidesNothing) {
   TempDir folder("usertemp");
   TemporaryFolder temp(folder.wide());
-  const std::string line = "where am I " + UniqueTag("usertemp");
+  const std::string line = "where am I " + TagOfThisRun("usertemp");
   std::wstring file;
   {
     const uninst::RemovalLog log = uninst::StandardRemovalLog();
