@@ -8,10 +8,13 @@
 #include "FileUtil.h"
 #include "InstallConfig.h"
 #include "InstanceLock.h"
+#include "LateImportFailureBox.h"
 #include "ProtectedFolders.h"
 #include "RemovalEngine.h"
 #include "TextUtil.h"
+#include "Win32Base/LateImports.h"
 #include "Win32Base/ModulePath.h"
+#include "Win32Base/SystemLibraries.h"
 
 namespace {
 
@@ -29,6 +32,8 @@ struct ComApartment {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+  win32::LoadLibrariesFromSystemFolderOnly();
+  win32::SetLateImportFailureHandler(uninst::ShowLateImportFailureAndExit);
   uninst::ProcessFileUtil files;
   // Without its own path the program doesn't know what it would remove.
   const std::wstring dir = win32::ModuleDirectory();
