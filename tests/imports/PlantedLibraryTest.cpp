@@ -18,8 +18,9 @@
 
 namespace {
 
-// The system libraries that the uninstaller, its plug-in or the loader imported before they were
-// bound late, none of them a KnownDLL on every Windows they run on.
+// The late-bound system libraries that are no KnownDLL on every Windows the programs run on
+// (TOLK_LATE_SYSTEM_LIBRARIES less ole32 and oleaut32). The uninstaller and its plug-in imported
+// bcrypt, crypt32, dxgi, gdiplus, iphlpapi and userenv before they were bound late.
 const wchar_t* const kPlantedNames[] = {L"bcrypt",  L"crypt32", L"dxgi",     L"iphlpapi", L"userenv",
                                         L"secur32", L"gdiplus", L"msimg32",  L"wininet",  L"wtsapi32"};
 
