@@ -63,18 +63,24 @@ class PlantFolder {
 };
 
 // This process's environment with WINEDLLOVERRIDES preferring a library file for the planted
-// names, as a block for CreateProcessW.
+// names, as a block for CreateProcessW. The session's own overrides stay (no debugger that waits
+// after a crash).
 std::vector<wchar_t> EnvironmentPreferringFiles() {
-  std::wstring overrides = L"WINEDLLOVERRIDES=";
-  for (const wchar_t* name : kPlantedNames) overrides += std::wstring(overrides.back() == L'=' ? L"" : L",") + name;
+  const wchar_t kName[] = L"WINEDLLOVERRIDES=";
+  const size_t kNameLength = ARRAYSIZE(kName) - 1;
+  std::wstring overrides;
+  for (const wchar_t* name : kPlantedNames) overrides += std::wstring(overrides.empty() ? L"" : L",") + name;
   overrides += L"=n,b";
   std::vector<wchar_t> block;
   wchar_t* const strings = GetEnvironmentStringsW();
   for (const wchar_t* entry = strings; *entry != L'\0'; entry += lstrlenW(entry) + 1) {
-    if (_wcsnicmp(entry, L"WINEDLLOVERRIDES=", 17) == 0) continue;
-    block.insert(block.end(), entry, entry + lstrlenW(entry) + 1);
+    if (_wcsnicmp(entry, kName, kNameLength) == 0)
+      overrides = std::wstring(entry + kNameLength) + L";" + overrides;
+    else
+      block.insert(block.end(), entry, entry + lstrlenW(entry) + 1);
   }
   FreeEnvironmentStringsW(strings);
+  overrides = kName + overrides;
   block.insert(block.end(), overrides.c_str(), overrides.c_str() + overrides.size() + 1);
   block.push_back(L'\0');
   return block;
