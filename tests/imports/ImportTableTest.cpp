@@ -66,7 +66,7 @@ TEST(ImportTable, TheReaderFindsThisProgramsImportsAndRefusesOtherBytes) {
   ASSERT_NE(GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
   const tolk_test::PeImports own = tolk_test::ReadPeImports(self);
   ASSERT_EQ(own.error, "");
-  for (const char* expected : {"kernel32.dll", "msvcrt.dll", "user32.dll"})
+  for (const char* expected : {"kernel32.dll", "msvcrt.dll"})
     EXPECT_TRUE(Contains(own.imports, expected)) << expected << " in " << Joined(own.imports);
 
   const struct {

@@ -1,8 +1,9 @@
 // The shipped programs in a folder where someone has put libraries named like system libraries
 // beside them: none of them runs. Wine knows no KnownDLLs and keeps its own system libraries
-// unless told otherwise, so each start asks it (WINEDLLOVERRIDES "n,b") to prefer a library file
-// found by the ordinary search, which looks in the program's folder first, as Windows does for a
-// library that is no KnownDLL.
+// unless told otherwise, so for the program's file name it is told (its per-program
+// DllOverrides, "native,builtin") to prefer a library file found by the ordinary search, which
+// looks in the program's folder first, as Windows does for a library that is no KnownDLL. (A
+// WINEDLLOVERRIDES in the environment handed to a process started inside Wine 8 takes no effect.)
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -62,29 +63,28 @@ class PlantFolder {
   std::wstring path_;
 };
 
-// This process's environment with WINEDLLOVERRIDES preferring a library file for the planted
-// names, as a block for CreateProcessW. The session's own overrides stay (no debugger that waits
-// after a crash).
-std::vector<wchar_t> EnvironmentPreferringFiles() {
-  const wchar_t kName[] = L"WINEDLLOVERRIDES=";
-  const size_t kNameLength = ARRAYSIZE(kName) - 1;
-  std::wstring overrides;
-  for (const wchar_t* name : kPlantedNames) overrides += std::wstring(overrides.empty() ? L"" : L",") + name;
-  overrides += L"=n,b";
-  std::vector<wchar_t> block;
-  wchar_t* const strings = GetEnvironmentStringsW();
-  for (const wchar_t* entry = strings; *entry != L'\0'; entry += lstrlenW(entry) + 1) {
-    if (_wcsnicmp(entry, kName, kNameLength) == 0)
-      overrides = std::wstring(entry + kNameLength) + L";" + overrides;
-    else
-      block.insert(block.end(), entry, entry + lstrlenW(entry) + 1);
+// While it lives, Wine prefers library files for the planted names in programs of one file name.
+class PreferLibraryFiles {
+ public:
+  explicit PreferLibraryFiles(const std::wstring& program) : key_(L"Software\\Wine\\AppDefaults\\" + program) {
+    win32::RegistryKey overrides;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, (key_ + L"\\DllOverrides").c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                        overrides.out(), nullptr) != ERROR_SUCCESS)
+      return;
+    const wchar_t kOrder[] = L"native,builtin";
+    for (const wchar_t* name : kPlantedNames)
+      RegSetValueExW(overrides.get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(kOrder), sizeof kOrder);
   }
-  FreeEnvironmentStringsW(strings);
-  overrides = kName + overrides;
-  block.insert(block.end(), overrides.c_str(), overrides.c_str() + overrides.size() + 1);
-  block.push_back(L'\0');
-  return block;
-}
+  ~PreferLibraryFiles() {
+    RegDeleteKeyW(HKEY_CURRENT_USER, (key_ + L"\\DllOverrides").c_str());
+    RegDeleteKeyW(HKEY_CURRENT_USER, key_.c_str());
+  }
+  PreferLibraryFiles(const PreferLibraryFiles&) = delete;
+  PreferLibraryFiles& operator=(const PreferLibraryFiles&) = delete;
+
+ private:
+  std::wstring key_;
+};
 
 struct WindowSearch {
   DWORD process;
@@ -113,8 +113,9 @@ struct ProgramCase {
   const wchar_t* file;      // its name in the folder
   const wchar_t* arguments;
   // The program has done its work once it has a top-level window of one of these classes; with
-  // none, once it has ended by itself.
+  // none, once it has ended by itself with this exit code.
   std::vector<std::wstring> doneWindowClasses;
+  DWORD exitCode;
 };
 
 TEST(PlantedLibraries, NoneRunsInTheShippedPrograms) {
@@ -123,15 +124,15 @@ TEST(PlantedLibraries, NoneRunsInTheShippedPrograms) {
   const ProgramCase cases[] = {
       // The wizard's window, or a notice box if this bare folder makes it stop earlier: both come
       // after the start, the configuration and the lock.
-      {"the uninstaller", L"TOLK_UNINSTALLER_EXE", L"uninstaller.exe", L"", {L"CDlgUninstPage", L"#32770"}},
-      // The game at once, with no game program beside it: the loader reads its options, looks for
-      // the game and ends.
-      {"the loader", L"TOLK_LOADER_EXE", L"tolk_main.exe", L" --source=LD --tokenLogin=1 --token=T", {}},
+      {"the uninstaller", L"TOLK_UNINSTALLER_EXE", L"uninstaller.exe", L"", {L"CDlgUninstPage", L"#32770"}, 0},
+      // The game at once, with no game program beside it: the loader reads its options, writes its
+      // log, looks for the game and ends with the code that says it found none.
+      {"the loader", L"TOLK_LOADER_EXE", L"tolk_main.exe", L" --source=LD --tokenLogin=1 --token=T", {}, 1},
   };
-  const std::vector<wchar_t> environment = EnvironmentPreferringFiles();
   for (const ProgramCase& c : cases) {
     SCOPED_TRACE(c.what);
     PlantFolder folder;
+    const PreferLibraryFiles preferFiles(c.file);
     const std::wstring program = folder.file(c.file);
     ASSERT_TRUE(CopyFileW(Variable(c.variable).c_str(), program.c_str(), FALSE)) << GetLastError();
     for (const wchar_t* name : kPlantedNames)
@@ -140,9 +141,11 @@ TEST(PlantedLibraries, NoneRunsInTheShippedPrograms) {
     std::wstring command = L"\"" + program + L"\"" + c.arguments;
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
+    // No output of the program's own (the loader's log lines) in the test's.
+    startup.dwFlags = STARTF_USESTDHANDLES;
     PROCESS_INFORMATION started{};
-    ASSERT_TRUE(CreateProcessW(program.c_str(), &command[0], nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
-                               const_cast<wchar_t*>(environment.data()), folder.path().c_str(), &startup, &started))
+    ASSERT_TRUE(CreateProcessW(program.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr,
+                               folder.path().c_str(), &startup, &started))
         << GetLastError();
     win32::UniqueHandle process(started.hProcess);
     win32::UniqueHandle thread(started.hThread);
@@ -172,6 +175,7 @@ TEST(PlantedLibraries, NoneRunsInTheShippedPrograms) {
     EXPECT_EQ(loaded, "") << "libraries taken from the program's folder";
     if (c.doneWindowClasses.empty()) {
       EXPECT_TRUE(ended) << "still running after a minute";
+      EXPECT_EQ(code, c.exitCode);
     } else {
       EXPECT_FALSE(search.found.empty()) << (ended ? "ended with exit code " + std::to_string(code) + " before a window showed"
                                                    : std::string("no window within a minute"));
