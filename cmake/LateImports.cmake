@@ -128,8 +128,8 @@ endfunction()
 # uninstaller) or inside an elevated installer (its plug-in): so every system library they use
 # that is not a KnownDLL on each Windows from 7 to 11 is here, and is bound from the system folder
 # alone (tests/support/KnownDlls.cpp holds that list; the import-table test checks the shipped
-# programs against it). ole32, oleaut32 and gdiplus are KnownDLLs on Windows 10 but are here all
-# the same: the loader starts the game without them. None of these import libraries exports data,
+# programs against it). ole32 and oleaut32 are KnownDLLs everywhere, and gdiplus from Windows 10
+# on, but they are here all the same: the loader starts the game without them. None of these import libraries exports data,
 # which can't be bound late; one that did would fail the link, its slot having no stub.
 # Every program that links one of them links this whole list, in this order.
 set(TOLK_LATE_SYSTEM_LIBRARIES
