@@ -123,6 +123,18 @@ late_bind_@NAME@:
     OUTPUT_NAME ${name} ARCHIVE_OUTPUT_DIRECTORY "${TOLK_LATE_IMPORT_DIR}")
 endfunction()
 
+# The system libraries bound late. A program's static imports are searched for in its own folder
+# first unless the library is one of the system's KnownDLLs, and the programs run elevated (the
+# uninstaller) or inside an elevated installer (its plug-in): so every system library they use
+# that is not a KnownDLL on each Windows from 7 to 11 is here, and is bound from the system folder
+# alone (tests/support/KnownDlls.cpp holds that list; the import-table test checks the shipped
+# programs against it). ole32 and oleaut32 are KnownDLLs everywhere, and gdiplus from Windows 10
+# on, but they are here all the same: the loader starts the game without them. None of these import libraries exports data,
+# which can't be bound late; one that did would fail the link, its slot having no stub.
+# Every program that links one of them links this whole list, in this order.
+set(TOLK_LATE_SYSTEM_LIBRARIES
+  gdiplus ole32 oleaut32 wininet wtsapi32 msimg32 bcrypt crypt32 secur32 dxgi iphlpapi userenv)
+
 # tolk_late_system_imports(<target> <name>...)
 #   Binds the named system libraries (ole32, gdiplus, ...) late in every program that links
 #   <target>: their libraries are made once per build tree from the toolchain's import libraries

@@ -14,6 +14,7 @@
 #include "Logger.h"
 #include "WindowKit/WindowKit.h"
 #include "Win32Base/LateImports.h"
+#include "Win32Base/SystemLibraries.h"
 #include "Win32Base/TextConvert.h"
 #include "Win32Base/UniqueHandle.h"
 
@@ -36,6 +37,9 @@ void OnLateImportFailure(const char* library, const char* function, DWORD error)
 
 int WINAPI wWinMain(HINSTANCE hInstance, HINSTANCE, PWSTR, int)
 {
+    // Before anything loads a library: what the system's own components load later (the browser's,
+    // COM's servers) comes from the system folder, not from the loader's folder.
+    win32::LoadLibrariesFromSystemFolderOnly();
     win32::SetLateImportFailureHandler(OnLateImportFailure);
     WindowKit::CPaintManagerUI::SetInstance(hInstance);
     const std::wstring logFolder = PrepareLogFolder();

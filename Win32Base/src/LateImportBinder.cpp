@@ -3,16 +3,28 @@
 // loser's extra library reference is given back.
 #include "Win32Base/LateImports.h"
 
+#include "Win32Base/SystemLibraries.h"
+
 namespace win32 {
 namespace {
 
 LateImportFailureHandler g_failureHandler = nullptr;
 
 // Only the system folder: a library of the same name beside the program or in the working folder
-// must never be bound in its place.
-HMODULE LoadSystemLibrary(const char* file)
+// must never be bound in its place. The generated libraries name their files in plain ASCII.
+HMODULE LoadImportedLibrary(const char* file)
 {
-    return LoadLibraryExA(file, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    wchar_t wide[MAX_PATH];
+    size_t i = 0;
+    for (; file[i] != '\0'; ++i) {
+        if (i + 1 == MAX_PATH) {
+            SetLastError(ERROR_FILENAME_EXCED_RANGE);
+            return nullptr;
+        }
+        wide[i] = static_cast<wchar_t>(static_cast<unsigned char>(file[i]));
+    }
+    wide[i] = L'\0';
+    return win32::LoadSystemLibrary(wide);
 }
 
 [[noreturn]] void Fail(const char* library, const char* function, DWORD error)
@@ -38,7 +50,7 @@ extern "C" void* BindLateImport(LateImport* import)
     auto* module = static_cast<HMODULE>(InterlockedCompareExchangePointer(
         reinterpret_cast<void* volatile*>(&library.module), nullptr, nullptr));
     if (module == nullptr) {
-        const HMODULE loaded = LoadSystemLibrary(library.file);
+        const HMODULE loaded = LoadImportedLibrary(library.file);
         if (loaded == nullptr)
             Fail(library.file, import->name, GetLastError());
         module = static_cast<HMODULE>(InterlockedCompareExchangePointer(

@@ -5,6 +5,7 @@
 #include "WindowKit/UIContainer.h"
 #include "WindowKit/UIControls.h"
 #include "WindowKit/UIManager.h"
+#include "Win32Base/SystemLibraries.h"
 #include "Win32Base/UniqueHandle.h"
 
 namespace WindowKit {
@@ -21,7 +22,7 @@ struct Oleacc {
     static const Oleacc& Get() {
         static const Oleacc bound = [] {
             Oleacc o;
-            o.module.reset(::LoadLibraryExW(L"oleacc.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32));
+            o.module.reset(win32::LoadSystemLibrary(L"oleacc.dll"));
             if (o.module) {
                 o.lresultFromObject = reinterpret_cast<LresultFromObjectFn>(
                     reinterpret_cast<void*>(::GetProcAddress(o.module.get(), "LresultFromObject")));

@@ -11,11 +11,14 @@
 #include "FileUtil.h"
 #include "InstallConfig.h"
 #include "InstanceLock.h"
+#include "LateImportFailureBox.h"
 #include "ProgramCopy.h"
 #include "ProtectedFolders.h"
 #include "RemovalEngine.h"
 #include "TextUtil.h"
+#include "Win32Base/LateImports.h"
 #include "Win32Base/ModulePath.h"
+#include "Win32Base/SystemLibraries.h"
 
 namespace {
 
@@ -33,6 +36,8 @@ struct ComApartment {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+  win32::LoadLibrariesFromSystemFolderOnly();
+  win32::SetLateImportFailureHandler(uninst::ShowLateImportFailureAndExit);
   uninst::ProcessFileUtil files;
   // Started by the program in the installation, this is its copy in a folder only administrators
   // can write, and the installation is the one it hands over; started by anyone else, the

@@ -14,9 +14,11 @@
 #include "DlgUninstPage.h"
 #include "InstallConfig.h"
 #include "InstanceLock.h"
+#include "LateImportFailureBox.h"
 #include "RemovalEngine.h"
 #include "ScriptExports.h"
 #include "Win32Base/DpiAwareness.h"
+#include "Win32Base/LateImports.h"
 #include "Win32Base/ModulePath.h"
 #include "Win32Base/UniqueHandle.h"
 
@@ -51,6 +53,9 @@ ScriptStack Stack() { return ScriptStack(State().host); }
 
 ScriptStack TakeHost(HWND parent, int stringSize, wchar_t* variables, nsis::StackItem** stackTop,
                      nsis::ExtraParameters* extra) {
+  // In the plug-in every script call comes through here first: a library it can't bind shows
+  // the same box as in uninstaller.exe rather than ending the installer without a word.
+  win32::SetLateImportFailureHandler(uninst::ShowLateImportFailureAndExit);
   nsis::HostArguments& host = State().host;
   host.parent = parent;
   host.stringSize = stringSize;
