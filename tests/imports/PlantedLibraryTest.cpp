@@ -8,6 +8,10 @@
 
 #include <windows.h>
 
+#include <tlhelp32.h>
+
+#include <algorithm>
+
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -87,9 +91,10 @@ class PreferLibraryFiles {
 };
 
 struct WindowSearch {
-  DWORD process;
+  std::vector<DWORD> processes;
   const std::vector<std::wstring>* classes;
   std::wstring found;
+  HWND window = nullptr;
 };
 
 BOOL CALLBACK FindClassOf(HWND window, LPARAM parameter) {
@@ -97,14 +102,34 @@ BOOL CALLBACK FindClassOf(HWND window, LPARAM parameter) {
   DWORD owner = 0;
   GetWindowThreadProcessId(window, &owner);
   wchar_t name[64] = {};
-  if (owner != search.process || !GetClassNameW(window, name, ARRAYSIZE(name))) return TRUE;
+  if (std::find(search.processes.begin(), search.processes.end(), owner) == search.processes.end() ||
+      !GetClassNameW(window, name, ARRAYSIZE(name))) {
+    return TRUE;
+  }
   for (const std::wstring& wanted : *search.classes) {
     if (wanted == name) {
       search.found = name;
+      search.window = window;
       return FALSE;
     }
   }
   return TRUE;
+}
+
+// The uninstaller hands over to a copy of itself (its child of the same name), which shows the
+// window: the copy's id once it has one.
+DWORD CopyOf(DWORD parent, const wchar_t* file) {
+  win32::UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  if (snapshot.get() == INVALID_HANDLE_VALUE) {
+    snapshot.release();
+    return 0;
+  }
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry)) {
+    if (entry.th32ParentProcessID == parent && _wcsicmp(entry.szExeFile, file) == 0) return entry.th32ProcessID;
+  }
+  return 0;
 }
 
 struct ProgramCase {
@@ -151,19 +176,30 @@ TEST(PlantedLibraries, NoneRunsInTheShippedPrograms) {
     win32::UniqueHandle thread(started.hThread);
 
     // Until it has done its work; the cap only guards against a hang.
-    WindowSearch search{started.dwProcessId, &c.doneWindowClasses, L""};
+    WindowSearch search{{started.dwProcessId}, &c.doneWindowClasses, L""};
     bool ended = false;
+    DWORD copy = 0;
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < until) {
-      ended = WaitForSingleObject(process.get(), 100) == WAIT_OBJECT_0;
-      if (ended) break;
+      ended = ended || WaitForSingleObject(process.get(), 100) == WAIT_OBJECT_0;
+      if (!copy && (copy = CopyOf(started.dwProcessId, c.file)) != 0) search.processes.push_back(copy);
+      if (ended && !copy) break;
       if (!c.doneWindowClasses.empty()) {
         EnumWindows(FindClassOf, reinterpret_cast<LPARAM>(&search));
         if (!search.found.empty()) break;
       }
+      if (ended) Sleep(100);
     }
     DWORD code = 0;
     if (ended) GetExitCodeProcess(process.get(), &code);
+    // The copy is closed as a user would close it, so that it removes itself.
+    if (copy) {
+      win32::UniqueHandle copyProcess(OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, copy));
+      if (search.window) PostMessageW(search.window, WM_CLOSE, 0, 0);
+      if (copyProcess && WaitForSingleObject(copyProcess.get(), 30000) != WAIT_OBJECT_0) {
+        TerminateProcess(copyProcess.get(), 1);
+      }
+    }
     if (!ended) {
       TerminateProcess(process.get(), 1);
       WaitForSingleObject(process.get(), 30000);
