@@ -8,8 +8,6 @@
 
 #include <windows.h>
 
-#include <tlhelp32.h>
-
 #include <algorithm>
 
 #include <chrono>
@@ -17,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "Win32Base/ProcessLookup.h"
 #include "Win32Base/SystemLibraries.h"
 #include "Win32Base/TextConvert.h"
 #include "Win32Base/UniqueHandle.h"
@@ -116,22 +115,6 @@ BOOL CALLBACK FindClassOf(HWND window, LPARAM parameter) {
   return TRUE;
 }
 
-// The uninstaller hands over to a copy of itself (its child of the same name), which shows the
-// window: the copy's id once it has one.
-DWORD CopyOf(DWORD parent, const wchar_t* file) {
-  win32::UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-  if (snapshot.get() == INVALID_HANDLE_VALUE) {
-    snapshot.release();
-    return 0;
-  }
-  PROCESSENTRY32W entry{};
-  entry.dwSize = sizeof entry;
-  for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry)) {
-    if (entry.th32ParentProcessID == parent && _wcsicmp(entry.szExeFile, file) == 0) return entry.th32ProcessID;
-  }
-  return 0;
-}
-
 struct ProgramCase {
   const char* what;
   const wchar_t* variable;  // names the program's file
@@ -182,7 +165,12 @@ TEST(PlantedLibraries, NoneRunsInTheShippedPrograms) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < until) {
       ended = ended || WaitForSingleObject(process.get(), 100) == WAIT_OBJECT_0;
-      if (!copy && (copy = CopyOf(started.dwProcessId, c.file)) != 0) search.processes.push_back(copy);
+      // The uninstaller hands over to a copy of itself (its child of the same name), which shows
+      // the window.
+      if (!copy) {
+        copy = win32::FindChildProcessByName(started.dwProcessId, c.file).value_or(0);
+        if (copy) search.processes.push_back(copy);
+      }
       if (ended && !copy) break;
       if (!c.doneWindowClasses.empty()) {
         EnumWindows(FindClassOf, reinterpret_cast<LPARAM>(&search));

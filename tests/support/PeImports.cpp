@@ -110,20 +110,18 @@ PeImports ReadPeImports(const std::vector<unsigned char>& bytes) {
   IMAGE_DATA_DIRECTORY imports{}, delayImports{};
   uint32_t directories = 0;
   uint64_t imageBase = 0;
+  // The two optional headers differ in width only; the fields read are the same.
+  const auto take = [&](auto header) {
+    if (!pe.Read(optional, header)) out.error = "optional header cut short";
+    directories = header.NumberOfRvaAndSizes;
+    imageBase = header.ImageBase;
+    imports = header.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    delayImports = header.DataDirectory[IMAGE_DIRECTORY_ENTRY_DELAY_IMPORT];
+  };
   if (magic == IMAGE_NT_OPTIONAL_HDR32_MAGIC) {
-    IMAGE_OPTIONAL_HEADER32 o;
-    if (!pe.Read(optional, o)) out.error = "optional header cut short";
-    directories = o.NumberOfRvaAndSizes;
-    imageBase = o.ImageBase;
-    imports = o.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    delayImports = o.DataDirectory[IMAGE_DIRECTORY_ENTRY_DELAY_IMPORT];
+    take(IMAGE_OPTIONAL_HEADER32{});
   } else if (magic == IMAGE_NT_OPTIONAL_HDR64_MAGIC) {
-    IMAGE_OPTIONAL_HEADER64 o;
-    if (!pe.Read(optional, o)) out.error = "optional header cut short";
-    directories = o.NumberOfRvaAndSizes;
-    imageBase = o.ImageBase;
-    imports = o.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    delayImports = o.DataDirectory[IMAGE_DIRECTORY_ENTRY_DELAY_IMPORT];
+    take(IMAGE_OPTIONAL_HEADER64{});
   } else {
     out.error = "unknown optional header";
   }

@@ -114,6 +114,17 @@ win32::LocalMemory DescriptorFromSddl(const wchar_t* sddl) {
   return descriptor;
 }
 
+std::wstring SystemFolder() {
+  wchar_t system[MAX_PATH + 1] = {};
+  const UINT n = GetSystemDirectoryW(system, MAX_PATH + 1);
+  return n > 0 && n <= MAX_PATH ? std::wstring(system, n) : std::wstring();
+}
+
+void DeleteThroughHandle(HANDLE handle) {
+  FILE_DISPOSITION_INFO disposition{TRUE};
+  SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition);
+}
+
 std::wstring SystemTempFolder() {
   const std::wstring windows = SystemWindowsFolder();
   return windows.empty() ? windows : windows + L"\\Temp";

@@ -34,6 +34,10 @@ extern const wchar_t kAdministratorsOnly[];
 // The same, and users may read and list: a log that support staff read without elevation.
 extern const wchar_t kAdministratorsWriteUsersRead[];
 
+// The system folder (System32 as this process sees it), where cmd is started from; empty when it
+// can't be had.
+std::wstring SystemFolder();
+
 // %SystemRoot%\Temp and %SystemRoot%\Logs\tolk2, as the system names its own folder; empty when
 // it can't be had.
 std::wstring SystemTempFolder();
@@ -67,6 +71,10 @@ win32::UniqueHandle MakeNewFile(const HeldPlace& place, const std::wstring& name
 // receives its full path. Empty when none could be made.
 win32::UniqueHandle MakeFreshFile(const HeldPlace& folder, const std::wstring& stem, const std::wstring& extension,
                                   DWORD access, const wchar_t* sddl, std::wstring& path);
+
+// Marks what the handle holds for deletion (opened with DELETE): it goes when its last handle
+// closes, whatever bears its name by then.
+void DeleteThroughHandle(HANDLE handle);
 
 // The descriptor an SDDL text describes, for the calls that take one; null when it is not valid.
 win32::LocalMemory DescriptorFromSddl(const wchar_t* sddl);

@@ -60,12 +60,6 @@ bool CopyBytes(HANDLE from, HANDLE to) {
   }
 }
 
-// Marks what the handle holds for deletion: it goes when its last handle closes.
-void DeleteThrough(HANDLE handle) {
-  FILE_DISPOSITION_INFO disposition{TRUE};
-  SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition);
-}
-
 win32::UniqueHandle Inheritable(HANDLE handle, DWORD access, DWORD options) {
   HANDLE duplicate = nullptr;
   if (!handle || handle == INVALID_HANDLE_VALUE ||
@@ -73,12 +67,6 @@ win32::UniqueHandle Inheritable(HANDLE handle, DWORD access, DWORD options) {
     return win32::UniqueHandle();
   }
   return win32::UniqueHandle(duplicate);
-}
-
-std::wstring SystemFolder() {
-  wchar_t system[MAX_PATH + 1] = {};
-  const UINT n = GetSystemDirectoryW(system, MAX_PATH + 1);
-  return n > 0 && n <= MAX_PATH ? std::wstring(system, n) : std::wstring();
 }
 
 bool ReadNumber(const std::wstring& text, size_t& at, uint64_t& value) {
@@ -210,9 +198,9 @@ bool StartCopy(const std::wstring& installDir, HANDLE lock, std::string& why) {
       copy = OpenInFolder(place.handle.get(), kCopyName, DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE,
                           FILE_NON_DIRECTORY_FILE, reopenError);
     }
-    if (copy) DeleteThrough(copy.get());
+    if (copy) DeleteThroughHandle(copy.get());
     copy.reset();
-    DeleteThrough(place.handle.get());
+    DeleteThroughHandle(place.handle.get());
   }
   return started;
 }

@@ -30,12 +30,6 @@ std::wstring ProgramOf(const std::wstring& dir) {
   return WithoutTrailingSeparator(dir) + L"\\" + kProgramName;
 }
 
-std::wstring SystemFolder() {
-  wchar_t system[MAX_PATH + 1] = {};
-  const UINT n = GetSystemDirectoryW(system, MAX_PATH + 1);
-  return n > 0 && n <= MAX_PATH ? std::wstring(system, n) : std::wstring();
-}
-
 std::wstring CmdPath() {
   const std::wstring system = SystemFolder();
   return system.empty() ? system : system + L"\\cmd.exe";
@@ -82,8 +76,7 @@ std::wstring WriteFreshBatch(bool removeDirectory) {
       written == text.size()) {
     return batch;
   }
-  FILE_DISPOSITION_INFO disposition{TRUE};
-  SetFileInformationByHandle(file.get(), FileDispositionInfo, &disposition, sizeof disposition);
+  DeleteThroughHandle(file.get());
   return std::wstring();
 }
 

@@ -14,4 +14,8 @@ namespace win32 {
 std::optional<DWORD> FindProcessByName(
     std::wstring_view imageName, const std::function<void(std::wstring_view)>& seen = nullptr);
 
+// The id of a process that `parent` started whose executable name is `imageName` (letter case
+// ignored, as the file system compares names); nothing when there is none.
+std::optional<DWORD> FindChildProcessByName(DWORD parent, std::wstring_view imageName);
+
 }  // namespace win32

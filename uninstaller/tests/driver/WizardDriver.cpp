@@ -2,7 +2,7 @@
 
 #include "Win32Base/DpiAwareness.h"
 
-#include <tlhelp32.h>
+#include "Win32Base/ProcessLookup.h"
 
 #include <chrono>
 #include <vector>
@@ -171,19 +171,9 @@ bool WizardProcess::Ended(DWORD milliseconds) {
 
 bool WizardProcess::Follow() {
   if (followed_ || programName_.empty()) return false;
-  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-  if (snapshot == INVALID_HANDLE_VALUE) return false;
-  PROCESSENTRY32W entry{};
-  entry.dwSize = sizeof entry;
-  DWORD child = 0;
-  for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
-    if (entry.th32ParentProcessID == id_ && _wcsicmp(entry.szExeFile, programName_.c_str()) == 0) {
-      child = entry.th32ProcessID;
-      break;
-    }
-  }
-  CloseHandle(snapshot);
-  if (!child) return false;
+  const std::optional<DWORD> copy = win32::FindChildProcessByName(id_, programName_);
+  if (!copy) return false;
+  const DWORD child = *copy;
   HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE, FALSE, child);
   if (!process) return false;
   CloseHandle(process_);
